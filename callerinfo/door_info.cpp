@@ -1,0 +1,5 @@
+// The one DoorInfo record.
+
+#include "callerinfo/door_info.h"
+
+DoorInfoRecord DoorInfo;

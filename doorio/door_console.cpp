@@ -1,0 +1,108 @@
+// The door console over the FOSSIL driver and the local console.
+
+#include "doorio/door_console.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/fossil.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr std::uint8_t kTransmit = 0x01;
+constexpr std::uint8_t kReceive = 0x02;
+constexpr std::uint8_t kStatus = 0x03;
+constexpr std::uint8_t kDeinitialize = 0x05;
+
+constexpr std::uint16_t kDataWaiting = 0x0100;  // AH bit 0
+constexpr std::uint16_t kNoCharacter = 0x8000;  // AH bit 7
+constexpr std::uint16_t kCarrier = 0x0080;      // AL bit 7
+
+constexpr std::uint16_t kPollLimit = 18000;
+constexpr int kPollMs = 10;
+
+bool IsLocal(std::uint16_t baud, std::uint8_t port) {
+  return port == 0 || baud == 0;
+}
+
+std::uint16_t Fossil(std::uint8_t function, std::uint8_t port,
+                     std::uint8_t data = 0) {
+  platform::FossilRegisters registers;
+  registers.ah = function;
+  registers.al = data;
+  registers.dx = static_cast<std::uint16_t>(port - 1);
+  return platform::FossilInterrupt(registers);
+}
+
+std::string TwoDigits(std::uint8_t value) {
+  return std::to_string(value).substr(0, 2);
+}
+
+}  // namespace
+
+bool CarrierDetected(std::uint16_t baud, std::uint8_t port) {
+  if (IsLocal(baud, port)) return true;
+  return (Fossil(kStatus, port) & kCarrier) != 0;
+}
+
+void DoorWrite(std::uint16_t baud, std::uint8_t port, std::string_view text) {
+  const bool remote = !IsLocal(baud, port);
+  for (const char& c : text) {
+    if (!CarrierDetected(baud, port)) HangUpExit(port);
+    if (remote) Fossil(kTransmit, port, static_cast<std::uint8_t>(c));
+    platform::LocalWrite(std::string_view(&c, 1));
+  }
+}
+
+char DoorReadKey(std::uint16_t baud, std::uint8_t port) {
+  if (IsLocal(baud, port)) return platform::LocalReadKey();
+
+  std::uint16_t polls = 0;
+  bool caller_data = false;
+  bool local_key = false;
+  do {
+    if (polls % 100 == 0 && !CarrierDetected(baud, port)) HangUpExit(port);
+    caller_data = (Fossil(kStatus, port) & kDataWaiting) != 0;
+    platform::Delay(kPollMs);
+    ++polls;
+    local_key = platform::LocalKeyPressed();
+  } while (!caller_data && polls != kPollLimit && !local_key);
+
+  if (local_key) return platform::LocalReadKey();
+  // The limit wins over a byte that arrived at the very last poll.
+  if (polls == kPollLimit) HangUpExit(port);
+
+  polls = 0;
+  std::uint16_t answer;
+  do {
+    answer = Fossil(kReceive, port);
+    platform::Delay(kPollMs);
+    ++polls;
+  } while ((answer & kNoCharacter) != 0 && polls != kPollLimit);
+  if ((answer & kNoCharacter) != 0) HangUpExit(port);
+  return static_cast<char>(answer & 0xFF);
+}
+
+void DoorClearScreen(std::uint16_t baud, std::uint8_t port) {
+  DoorWrite(baud, port, "\033[2J");
+}
+
+void DoorGotoXY(std::uint16_t baud, std::uint8_t port, std::uint8_t column,
+                std::uint8_t row) {
+  DoorWrite(baud, port, "\033[" + TwoDigits(row) + ";" + TwoDigits(column) + "H");
+}
+
+void DoorStatusBlock(std::string_view message) {
+  platform::LocalWrite("\r\n\r\n");
+  platform::LocalWrite("\364 Corvel v2.1\r\n");
+  platform::LocalWrite("\365");
+  platform::LocalWrite(message);
+  platform::LocalWrite("\r\n");
+}
+
+void HangUpExit(std::uint8_t port) {
+  Fossil(kDeinitialize, port);
+  DoorStatusBlock(" Fossil driver de-initialized.");
+  platform::ProgramExit(1);
+}

@@ -1,0 +1,197 @@
+#include "doorio/door_console.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/support/door_test.h"
+
+namespace {
+
+constexpr std::uint16_t kBaud = 2400;
+constexpr std::uint8_t kPort = 2;  // the driver is called with 1
+
+using DoorConsoleTest = DoorTest;
+
+std::vector<std::string> Without(const std::vector<std::string>& events,
+                                 std::string_view prefix) {
+  std::vector<std::string> kept;
+  for (const auto& e : events)
+    if (e.rfind(prefix, 0) != 0) kept.push_back(e);
+  return kept;
+}
+
+TEST_F(DoorConsoleTest, RemoteCharacterIsStatusThenTransmitThenEcho) {
+  DoorWrite(kBaud, kPort, "A\033");
+  const std::vector<std::string> want = {
+      "fossil 03h al=00 dx=1", "fossil 01h al=41 dx=1", "local A",
+      "fossil 03h al=00 dx=1", "fossil 01h al=1B dx=1", "local \033"};
+  EXPECT_EQ(fake::Events(), want);
+  EXPECT_EQ(fake::CallerReceived(), "A\033");
+}
+
+TEST_F(DoorConsoleTest, EveryByteValuePassesUnchanged) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  DoorWrite(kBaud, kPort, all);
+  EXPECT_EQ(fake::CallerReceived(), all);
+  EXPECT_EQ(fake::LocalScreen(), all);
+}
+
+TEST_F(DoorConsoleTest, EmptyTextMakesNoCallEvenWithoutCarrier) {
+  fake::CarrierLostAfterStatusCalls(0);
+  DoorWrite(kBaud, kPort, "");
+  EXPECT_TRUE(fake::Events().empty());
+}
+
+TEST_F(DoorConsoleTest, CarrierLostMidTextEndsBeforeTheNextCharacter) {
+  fake::CarrierLostAfterStatusCalls(3);
+  EXPECT_EQ(EXIT_CODE_OF(DoorWrite(kBaud, kPort, "HELLO")), 1);
+  EXPECT_EQ(fake::CallerReceived(), "HEL");
+  EXPECT_EQ(Printable(fake::LocalScreen()),
+            Printable("HEL\r\n\r\n\364 Corvel v2.1\r\n"
+                      "\365 Fossil driver de-initialized.\r\n"));
+  EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
+  EXPECT_EQ(fake::FossilCalls().back().dx, 1);
+}
+
+TEST_F(DoorConsoleTest, LocalModeMakesNoDriverCall) {
+  struct Case {
+    std::uint16_t baud;
+    std::uint8_t port;
+  };
+  for (const Case c : {Case{0, 2}, Case{2400, 0}, Case{0, 0}}) {
+    fake::Reset();
+    fake::CarrierLostAfterStatusCalls(0);
+    fake::TypeKeys("k");
+    EXPECT_TRUE(CarrierDetected(c.baud, c.port));
+    DoorWrite(c.baud, c.port, "hi");
+    DoorClearScreen(c.baud, c.port);
+    DoorGotoXY(c.baud, c.port, 5, 12);
+    EXPECT_EQ(DoorReadKey(c.baud, c.port), 'k');
+    EXPECT_TRUE(fake::FossilCalls().empty());
+    EXPECT_EQ(Printable(fake::LocalScreen()), Printable("hi\033[2J\033[12;5H"));
+  }
+}
+
+TEST_F(DoorConsoleTest, GotoXYIsRowThenColumnCutToTwoDigits) {
+  struct Case {
+    std::uint8_t column, row;
+    const char* want;
+  };
+  const Case cases[] = {{5, 12, "\033[12;5H"},
+                        {20, 17, "\033[17;20H"},
+                        {100, 1, "\033[1;10H"},
+                        {0, 255, "\033[25;0H"}};
+  for (const Case& c : cases) {
+    fake::Reset();
+    DoorGotoXY(kBaud, kPort, c.column, c.row);
+    EXPECT_EQ(Printable(fake::CallerReceived()), Printable(c.want));
+  }
+}
+
+TEST_F(DoorConsoleTest, ClearScreenSendsNoCursorHome) {
+  DoorClearScreen(kBaud, kPort);
+  EXPECT_EQ(Printable(fake::CallerReceived()), Printable("\033[2J"));
+}
+
+TEST_F(DoorConsoleTest, CallerByteComesAfterOnePollAndOneReceivePause) {
+  fake::CallerSends("q", 30);
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'q');
+  // Polls at 0, 10, 20 and 30 ms find the byte at the fourth; one pause after
+  // the status call and one after the receive call.
+  EXPECT_EQ(fake::NowMs(), 50);
+  const std::vector<std::string> want = {
+      "fossil 03h al=00 dx=1",  // carrier, at the first poll
+      "fossil 03h al=00 dx=1", "wait 10", "keytest",
+      "fossil 03h al=00 dx=1", "wait 10", "keytest",
+      "fossil 03h al=00 dx=1", "wait 10", "keytest",
+      "fossil 03h al=00 dx=1", "wait 10", "keytest",
+      "fossil 02h al=00 dx=1", "wait 10"};
+  EXPECT_EQ(fake::Events(), want);
+}
+
+TEST_F(DoorConsoleTest, ControlBytesAndLowerCaseComeUnchanged) {
+  for (const char c : {'\0', '\033', '\r', 'a', '\377'}) {
+    fake::Reset();
+    fake::CallerSends(std::string(1, c));
+    EXPECT_EQ(DoorReadKey(kBaud, kPort), c);
+  }
+}
+
+TEST_F(DoorConsoleTest, CarrierIsTestedAtEveryHundredthPoll) {
+  fake::CallerSends("x", 250 * 10);
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'x');
+  // 251 polls, each with its status call, and carrier tests at polls 0,
+  // 100 and 200.
+  int status_calls = 0;
+  for (const auto& call : fake::FossilCalls()) status_calls += call.ah == 0x03;
+  EXPECT_EQ(status_calls, 251 + 3);
+}
+
+TEST_F(DoorConsoleTest, CarrierLostWhileWaitingHangsUpAtTheNextHundredthPoll) {
+  fake::CarrierLostAfterStatusCalls(2);  // the first carrier test and poll 0
+  EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+  EXPECT_EQ(fake::NowMs(), 100 * 10);
+  EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
+}
+
+TEST_F(DoorConsoleTest, InactivityLimitIs18000Polls) {
+  fake::CallerSends("x", 18000 * 10);  // would arrive after the last poll
+  EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+  EXPECT_EQ(fake::NowMs(), 18000 * 10);
+  EXPECT_EQ(fake::CallerReceived(), "");
+  EXPECT_NE(fake::LocalScreen().find("\365 Fossil driver de-initialized."),
+            std::string::npos);
+}
+
+TEST_F(DoorConsoleTest, LimitWinsOverAByteArrivingAtThe18000thPoll) {
+  fake::CallerSends("x", 17999 * 10);  // seen by the status call of poll 18000
+  EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+  EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
+}
+
+TEST_F(DoorConsoleTest, ByteAtThe17999thPollIsReturned) {
+  fake::CallerSends("x", 17998 * 10);
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'x');
+}
+
+TEST_F(DoorConsoleTest, LocalKeyWinsAndCallerByteWaitsForTheNextCall) {
+  fake::CallerSends("c", 20);
+  fake::TypeKeys("L", 20);
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'L');
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'c');
+}
+
+TEST_F(DoorConsoleTest, ExtendedLocalKeyIsTwoReadsAndTheScanCodeComesAtOnce) {
+  fake::TypeKeys(std::string("\0H", 2));
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), '\0');
+  const long before = fake::NowMs();
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'H');
+  EXPECT_EQ(fake::NowMs() - before, 10);  // the first poll
+}
+
+TEST_F(DoorConsoleTest, FailedReceivesAreRetriedThenHangUp) {
+  fake::CallerSends("z");
+  fake::ReceiveFailures(5);
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'z');
+  int receives = 0;
+  for (const auto& call : fake::FossilCalls()) receives += call.ah == 0x02;
+  EXPECT_EQ(receives, 6);
+
+  fake::Reset();
+  fake::CallerSends("z");
+  fake::ReceiveFailures(18000);
+  EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+  EXPECT_EQ(fake::NowMs(), 10 + 18000 * 10);
+}
+
+TEST_F(DoorConsoleTest, HangUpSendsNothingToTheCaller) {
+  EXPECT_EQ(EXIT_CODE_OF(HangUpExit(3)), 1);
+  EXPECT_EQ(fake::CallerReceived(), "");
+  ASSERT_EQ(fake::FossilCalls().size(), 1u);
+  EXPECT_EQ(fake::FossilCalls()[0].ah, 0x05);
+  EXPECT_EQ(fake::FossilCalls()[0].dx, 2);
+  EXPECT_EQ(Without(fake::Events(), "fossil").size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The scripted platform behind the headers in platform/.
+
+#include "platform/fake/fake.h"
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/fossil.h"
+#include "platform/system.h"
+
+namespace fake {
+namespace {
+
+struct Timed {
+  long at_ms;
+  char byte;
+};
+
+struct State {
+  std::deque<Timed> caller_bytes;
+  std::deque<Timed> keys;
+  int carrier_status_calls = -1;
+  int status_calls = 0;
+  int receive_failures = 0;
+  std::uint16_t init_answer = 0x1954;
+  platform::DateTime now{2000, 1, 1, 0, 0};
+  std::string self_path = "/usr/local/bin/vosk11d";
+  std::string path_variable;
+
+  std::vector<platform::FossilRegisters> fossil_calls;
+  std::string caller_received;
+  std::string local_screen;
+  std::string local_stdout;
+  bool reopened = false;
+  int local_clears = 0;
+  std::vector<std::string> events;
+  long now_ms = 0;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+bool Arrived(const std::deque<Timed>& queue) {
+  return !queue.empty() && queue.front().at_ms <= S().now_ms;
+}
+
+std::string Hex(unsigned value, int digits) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+}  // namespace
+
+void Reset() { S() = State(); }
+
+void CallerSends(std::string_view bytes, long at_ms) {
+  for (char c : bytes) S().caller_bytes.push_back({at_ms, c});
+}
+
+void TypeKeys(std::string_view keys, long at_ms) {
+  for (char c : keys) S().keys.push_back({at_ms, c});
+}
+
+void CarrierLostAfterStatusCalls(int n) { S().carrier_status_calls = n; }
+void ReceiveFailures(int n) { S().receive_failures = n; }
+void SetInitAnswer(std::uint16_t ax) { S().init_answer = ax; }
+void SetNow(const platform::DateTime& now) { S().now = now; }
+void SetSelfPath(std::string_view path) { S().self_path = path; }
+void SetPathVariable(std::string_view path) { S().path_variable = path; }
+
+const std::vector<platform::FossilRegisters>& FossilCalls() {
+  return S().fossil_calls;
+}
+const std::string& CallerReceived() { return S().caller_received; }
+const std::string& LocalScreen() { return S().local_screen; }
+const std::string& LocalStdout() { return S().local_stdout; }
+int LocalClears() { return S().local_clears; }
+const std::vector<std::string>& Events() { return S().events; }
+long NowMs() { return S().now_ms; }
+
+}  // namespace fake
+
+namespace platform {
+
+using fake::S;
+
+std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
+  auto& s = S();
+  s.fossil_calls.push_back(registers);
+  s.events.push_back("fossil " + fake::Hex(registers.ah, 2) + "h al=" +
+                     fake::Hex(registers.al, 2) +
+                     " dx=" + std::to_string(registers.dx));
+  switch (registers.ah) {
+    case 0x01:
+      s.caller_received.push_back(static_cast<char>(registers.al));
+      return 0x6088;
+    case 0x02:
+      if (s.receive_failures > 0) {
+        --s.receive_failures;
+        return 0x8000;
+      }
+      if (!fake::Arrived(s.caller_bytes)) return 0x8000;
+      {
+        const char byte = s.caller_bytes.front().byte;
+        s.caller_bytes.pop_front();
+        return static_cast<unsigned char>(byte);
+      }
+    case 0x03: {
+      const bool carrier =
+          s.carrier_status_calls < 0 || s.status_calls < s.carrier_status_calls;
+      ++s.status_calls;
+      std::uint16_t ax = 0x6008;
+      if (carrier) ax |= 0x0080;
+      if (fake::Arrived(s.caller_bytes)) ax |= 0x0100;
+      return ax;
+    }
+    case 0x04:
+      return s.init_answer;
+    default:
+      return 0;
+  }
+}
+
+void LocalWrite(std::string_view bytes) {
+  auto& s = S();
+  s.local_screen.append(bytes);
+  if (s.reopened) s.local_stdout.append(bytes);
+  s.events.push_back("local " + std::string(bytes));
+}
+
+void LocalReopenOnStdout() { S().reopened = true; }
+
+void LocalClearScreen() {
+  ++S().local_clears;
+  S().events.push_back("clear");
+}
+
+bool LocalKeyPressed() {
+  S().events.push_back("keytest");
+  return fake::Arrived(S().keys);
+}
+
+char LocalReadKey() {
+  auto& s = S();
+  if (s.keys.empty()) throw fake::OutOfKeys{};
+  if (s.keys.front().at_ms > s.now_ms) s.now_ms = s.keys.front().at_ms;
+  const char key = s.keys.front().byte;
+  s.keys.pop_front();
+  s.events.push_back("key " + std::string(1, key));
+  return key;
+}
+
+void Delay(int milliseconds) {
+  S().now_ms += milliseconds;
+  S().events.push_back("wait " + std::to_string(milliseconds));
+}
+
+void ProgramExit(int code) { throw fake::Exit{code}; }
+
+std::string SelfPath() { return S().self_path; }
+std::string PathVariable() { return S().path_variable; }
+DateTime Now() { return S().now; }
+
+}  // namespace platform

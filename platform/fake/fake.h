@@ -1,0 +1,77 @@
+#pragma once
+// The scripted platform that unit tests link in place of the real one. A
+// test scripts what the caller, the keyboard and the driver do, runs program
+// code, and then looks at what went where. Time is the sum of the waits.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fossil.h"
+#include "platform/system.h"
+
+namespace fake {
+
+/// Thrown by platform::ProgramExit in place of ending the process.
+struct Exit {
+  int code;
+};
+
+/// Thrown when program code waits for a local key that the test never types.
+struct OutOfKeys {};
+
+/// Back to the start: no keys, carrier present, function 04h answering
+/// 1954h, empty records, time 0, clock at 1 January 2000 00:00.
+void Reset();
+
+// --- The script ---
+
+/// Makes the caller's bytes arrive in the driver's receive buffer once the
+/// fake time reaches at_ms.
+void CallerSends(std::string_view bytes, long at_ms = 0);
+
+/// Types local keys that become waiting once the fake time reaches at_ms.
+void TypeKeys(std::string_view keys, long at_ms = 0);
+
+/// Carrier detect stays set for the first n status calls (function 03h) and
+/// is clear from then on. A negative n keeps it set.
+void CarrierLostAfterStatusCalls(int n);
+
+/// The next n receive calls (function 02h) time out even with a byte waiting.
+void ReceiveFailures(int n);
+
+/// What function 04h answers in AX.
+void SetInitAnswer(std::uint16_t ax);
+
+void SetNow(const platform::DateTime& now);
+void SetSelfPath(std::string_view path);
+void SetPathVariable(std::string_view path);
+
+// --- What happened ---
+
+/// Every driver call, in order.
+const std::vector<platform::FossilRegisters>& FossilCalls();
+
+/// The bytes handed to function 01h: what the caller was sent.
+const std::string& CallerReceived();
+
+/// Everything written to the local output, direct and through standard
+/// output alike.
+const std::string& LocalScreen();
+
+/// The part of LocalScreen written after the re-open on standard output.
+const std::string& LocalStdout();
+
+/// How often the local screen was cleared.
+int LocalClears();
+
+/// One line for each driver call, local write, key test, key read and wait,
+/// in order: "fossil 03h al=00 dx=1", "local A", "keytest", "key A",
+/// "wait 10".
+const std::vector<std::string>& Events();
+
+/// The fake time: the sum of all waits so far.
+long NowMs();
+
+}  // namespace fake

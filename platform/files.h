@@ -1,0 +1,58 @@
+#pragma once
+// Files, DOS style: bare names in the current directory, or a path. Opening
+// a file that exists matches its last name part without regard to case, as
+// DOS did (BBSes write DOOR.SYS or door.sys); a created file gets the name as
+// written. Failures are DOS error numbers (2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 6 invalid handle, 100 disk
+// read error, 101 disk write error).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// An open file. Only the functions below look inside.
+struct File {
+  int handle = -1;
+  bool IsOpen() const { return handle >= 0; }
+};
+
+/// Opens an existing file for reading. On failure the File is not open and
+/// *error (when given) holds the DOS error number.
+File FileOpenRead(std::string_view name, int* error = nullptr);
+
+/// Creates a file, or empties an existing one, for writing.
+File FileCreate(std::string_view name, int* error = nullptr);
+
+/// Opens an existing file for writing at its end. When its last 128 bytes
+/// (the whole file when shorter) hold an end-of-file mark (byte 26), the file
+/// is cut at the first such mark among them, so new text replaces the mark.
+File FileAppend(std::string_view name, int* error = nullptr);
+
+/// The next byte, or -1 at the physical end of the file. A failed read is
+/// the standard stop on an input/output failure.
+int FileReadByte(File file);
+
+/// The byte that FileReadByte would return next, without taking it.
+int FilePeekByte(File file);
+
+/// Reads up to size bytes at offset into buffer; returns the number read, or
+/// -1 when the read fails. Used for random access; no standard stop.
+long FileReadAt(File file, std::uint64_t offset, char* buffer,
+                std::size_t size);
+
+/// The file's size in bytes, or -1 when it cannot be told.
+long long FileSize(File file);
+
+/// Writes the bytes. A failed write is the standard stop.
+void FileWrite(File file, std::string_view bytes);
+
+/// Writes the text and CR LF. A failed write is the standard stop.
+void FileWriteLine(File file, std::string_view text);
+
+/// Closes the file. A failed close is the standard stop.
+void FileClose(File file);
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// Edited line input, the same over the real keyboard and the scripted one.
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace platform {
+
+std::string LocalReadLine(std::size_t max_length) {
+  std::string line;
+  for (;;) {
+    const char key = LocalReadKey();
+    switch (key) {
+      case '\r':
+        LocalWrite("\r\n");
+        return line;
+      case '\b':
+      case '\177':
+        if (!line.empty()) {
+          line.pop_back();
+          LocalWrite("\b \b");
+        }
+        break;
+      case '\033':
+        while (!line.empty()) {
+          line.pop_back();
+          LocalWrite("\b \b");
+        }
+        break;
+      case '\0':
+        LocalReadKey();  // the scan code of an extended key: not a character
+        break;
+      default:
+        if (static_cast<unsigned char>(key) >= 32 && line.size() < max_length) {
+          line.push_back(key);
+          LocalWrite(std::string_view(&key, 1));
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace platform

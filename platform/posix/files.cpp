@@ -1,0 +1,196 @@
+// DOS-style files over POSIX descriptors, with a small read buffer each.
+
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_internal.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace {
+
+constexpr int kDiskReadError = 100;
+constexpr int kDiskWriteError = 101;
+
+struct ReadBuffer {
+  std::vector<char> bytes;
+  std::size_t next = 0;
+};
+
+std::map<int, ReadBuffer>& Buffers() {
+  static std::map<int, ReadBuffer> buffers;
+  return buffers;
+}
+
+// The name of an existing file that matches name without regard to case in
+// its directory, or name itself when there is none or it exists as written.
+std::string MatchCase(std::string_view name) {
+  std::string path(name);
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string leaf =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return path;
+  std::string found = path;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, leaf.c_str()) == 0) {
+      found = (slash == std::string::npos ? "" : directory) + entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+File OpenWith(std::string_view name, int flags, int* error) {
+  const std::string path = (flags & O_CREAT) ? std::string(name) : MatchCase(name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (error != nullptr) *error = posix::DosOpenError(errno);
+    return File{};
+  }
+  // A directory opens for reading but reads fail; DOS would not open it.
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    if (error != nullptr) *error = 5;
+    return File{};
+  }
+  Buffers()[fd] = ReadBuffer{};
+  return File{fd};
+}
+
+ReadBuffer& Filled(File file) {
+  ReadBuffer& buffer = Buffers()[file.handle];
+  if (buffer.next < buffer.bytes.size()) return buffer;
+  buffer.bytes.resize(4096);
+  buffer.next = 0;
+  ssize_t got;
+  do {
+    got = ::read(file.handle, buffer.bytes.data(), buffer.bytes.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) RuntimeError(errno == EBADF ? 6 : kDiskReadError);
+  buffer.bytes.resize(static_cast<std::size_t>(got));
+  return buffer;
+}
+
+}  // namespace
+
+namespace posix {
+
+int DosOpenError(int errno_value) {
+  switch (errno_value) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EBADF:
+      return 6;
+    default:  // EACCES, EPERM, EROFS and the rest: access denied
+      return 5;
+  }
+}
+
+}  // namespace posix
+
+File FileOpenRead(std::string_view name, int* error) {
+  return OpenWith(name, O_RDONLY, error);
+}
+
+File FileCreate(std::string_view name, int* error) {
+  return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+}
+
+File FileAppend(std::string_view name, int* error) {
+  File file = OpenWith(name, O_RDWR, error);
+  if (!file.IsOpen()) return file;
+  const off_t size = ::lseek(file.handle, 0, SEEK_END);
+  if (size < 0) RuntimeError(kDiskReadError);
+  const off_t tail = size < 128 ? 0 : size - 128;
+  char bytes[128];
+  const ssize_t got = ::pread(file.handle, bytes, sizeof bytes, tail);
+  if (got < 0) RuntimeError(kDiskReadError);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (bytes[i] == 26) {
+      if (::ftruncate(file.handle, tail + i) != 0) RuntimeError(kDiskWriteError);
+      break;
+    }
+  }
+  if (::lseek(file.handle, 0, SEEK_END) < 0) RuntimeError(kDiskReadError);
+  return file;
+}
+
+int FileReadByte(File file) {
+  ReadBuffer& buffer = Filled(file);
+  if (buffer.next >= buffer.bytes.size()) return -1;
+  return static_cast<unsigned char>(buffer.bytes[buffer.next++]);
+}
+
+int FilePeekByte(File file) {
+  ReadBuffer& buffer = Filled(file);
+  if (buffer.next >= buffer.bytes.size()) return -1;
+  return static_cast<unsigned char>(buffer.bytes[buffer.next]);
+}
+
+long FileReadAt(File file, std::uint64_t offset, char* buffer,
+                std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(file.handle, buffer + done, size - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+long long FileSize(File file) {
+  struct stat info;
+  if (::fstat(file.handle, &info) != 0) return -1;
+  return info.st_size;
+}
+
+void FileWrite(File file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(file.handle, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) RuntimeError(errno == EBADF ? 6 : kDiskWriteError);
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void FileWriteLine(File file, std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  FileWrite(file, line);
+}
+
+void FileClose(File file) {
+  Buffers().erase(file.handle);
+  if (::close(file.handle) != 0 && errno != EINTR) RuntimeError(kDiskWriteError);
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// The process and its surroundings: how it ends, where its file lies, PATH,
+// and the system clock.
+
+#include <string>
+
+namespace platform {
+
+/// Ends the program with the exit code: the terminal is restored, pending
+/// output written, expanded memory given back, the FOSSIL line released.
+[[noreturn]] void ProgramExit(int code);
+
+/// The standard stop on an input/output failure: "Runtime error " and the
+/// number on the local screen, then ProgramExit(number).
+[[noreturn]] void RuntimeError(int number);
+
+/// The full path of the program's own executable file; empty when unknown.
+std::string SelfPath();
+
+/// The PATH environment variable, empty when unset.
+std::string PathVariable();
+
+struct DateTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;   // 0 to 23
+  int minute = 0;
+};
+
+/// The local date and time.
+DateTime Now();
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// What the unit tests share: a fixture that resets the fakes and the
+// program-wide records, and a readable form of screen bytes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "callerinfo/door_info.h"
+#include "platform/fake/fake.h"
+
+/// ESC as \e, CR as \r, LF as \n, other control and high bytes as \ooo, so a
+/// failing comparison of screen bytes can be read.
+std::string Printable(std::string_view bytes);
+
+/// Runs statement and gives the exit code it ended the program with, or -1
+/// when it returned.
+#define EXIT_CODE_OF(statement)           \
+  [&]() -> int {                          \
+    try {                                 \
+      statement;                          \
+    } catch (const fake::Exit& exit) {    \
+      return exit.code;                   \
+    }                                     \
+    return -1;                            \
+  }()
+
+class DoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Reset();
+    DoorInfo = DoorInfoRecord{};
+  }
+};
