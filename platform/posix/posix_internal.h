@@ -24,4 +24,7 @@ void FossilReleaseAll();
 /// Writes out the local output and restores the local terminal.
 void ConsoleShutdown();
 
+/// Gives back every expanded-memory page still allocated.
+void EmsReleaseAll();
+
 }  // namespace platform::posix

@@ -12,6 +12,7 @@
 namespace platform {
 
 void ProgramExit(int code) {
+  posix::EmsReleaseAll();
   posix::FossilReleaseAll();
   posix::ConsoleShutdown();
   std::_Exit(code);
