@@ -13,8 +13,8 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
 
 namespace posix {
 
-bool FossilUsesStdio() { return false; }
-bool FossilLineOpen() { return false; }
+bool StdioIsMapped() { return false; }
+bool StdioLineOpen() { return false; }
 void FossilFlush() {}
 void FossilReleaseAll() {}
 
