@@ -13,3 +13,9 @@ struct DoorInfoRecord {
 
 /// Filled once by LoadDoorInfo, read-only afterwards.
 extern DoorInfoRecord DoorInfo;
+
+/// Recognises the command-line keyword, runs its drop-file converter, reads
+/// "door!.inf" back into DoorInfo and sets LocalMode. An unknown keyword is
+/// the usage screen (exit code 1); a door info file that cannot be opened
+/// ends the program with exit code 1 and no message.
+void LoadDoorInfo(int argc, char** argv);
