@@ -1,5 +1,83 @@
-// The one DoorInfo record.
+// The keyword, the usage screen and the door info file.
 
 #include "callerinfo/door_info.h"
 
+#include <string>
+
+#include "callerinfo/converters.h"
+#include "callerinfo/read_rules.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
 DoorInfoRecord DoorInfo;
+
+namespace {
+
+struct Keyword {
+  const char* keyword;
+  void (*convert)();
+};
+
+// clang-format off
+// Compared in this order; the first that matches runs.
+constexpr Keyword kKeywords[] = {
+    {"SPIT", ConvertSfDoors},
+    {"DOOR", ConvertDoorSys},
+    {"LOCL", ConvertLocal},
+    {"WILD", ConvertCallInfo},
+    {"PCB4", ConvertPcBoardSys},
+};
+// clang-format on
+
+[[noreturn]] void ShowUsage() {
+  platform::LocalClearScreen();
+  platform::LocalWrite(
+      "Quorvane * Federalist Papers\r\n"
+      "Vosk v1.1d Interface Program\r\n"
+      "\r\n"
+      "Valid command line entries are:\r\n"
+      "\r\n"
+      "vosk11d WILD     - for Wildcat! callinfo.bbs\r\n"
+      "vosk11d SPIT     - for Spitfire sfdoors.dat\r\n"
+      "vosk11d PCB4     - for PCBoard 14.x pcboard.sys\r\n"
+      "vosk11d DOOR     - for door.sys\r\n"
+      "vosk11d LOCL     - for local/non-modem use\r\n"
+      "\r\n"
+      "This program requires a fossil(such as BNU) for\r\n"
+      "modem use and the maximum baud rate supported is 57,600\r\n"
+      "\r\n"
+      "Memory: the door needs less than 128k to run. When\r\n"
+      "EMS (expanded memory) is available, the paper texts\r\n"
+      "are kept there and the door itself uses about 64k\r\n"
+      "of conventional memory.\r\n"
+      "\r\n"
+      "           [Press Any Key To Continue]\r\n");
+  platform::LocalReadKey();
+  platform::ProgramExit(1);
+}
+
+}  // namespace
+
+void LoadDoorInfo() {
+  const std::string keyword = UpperCase(platform::CommandArgument(1).substr(0, 4));
+  const Keyword* chosen = nullptr;
+  for (const Keyword& row : kKeywords) {
+    if (keyword == row.keyword) {
+      chosen = &row;
+      break;
+    }
+  }
+  if (chosen == nullptr) ShowUsage();
+  chosen->convert();
+
+  platform::File file = platform::FileOpenRead("door!.inf");
+  if (!file.IsOpen()) platform::ProgramExit(1);
+  DoorInfo.UserName = ReadLineField(file, 255);
+  const std::string port = ReadLineField(file, 5);
+  const std::string baud = ReadLineField(file, 5);
+  platform::FileClose(file);
+  DoorInfo.Port = static_cast<std::uint8_t>(ParseNumber(port) & 0xFF);
+  DoorInfo.Baud = static_cast<std::uint16_t>(ParseNumber(baud) & 0xFFFF);
+  DoorInfo.LocalMode = DoorInfo.Port == 0 || DoorInfo.Baud == 0;
+}

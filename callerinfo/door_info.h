@@ -18,4 +18,4 @@ extern DoorInfoRecord DoorInfo;
 /// "door!.inf" back into DoorInfo and sets LocalMode. An unknown keyword is
 /// the usage screen (exit code 1); a door info file that cannot be opened
 /// ends the program with exit code 1 and no message.
-void LoadDoorInfo(int argc, char** argv);
+void LoadDoorInfo();

@@ -1,5 +1,9 @@
 // vosk11d: the Federalist Papers as a BBS door.
 
 #include "control/startup.h"
+#include "platform/system.h"
 
-int main(int argc, char** argv) { RunDoor(argc, argv); }
+int main(int argc, char** argv) {
+  platform::SetCommandLine(argc, argv);
+  RunDoor();
+}

@@ -2,5 +2,5 @@
 // The program from its start to its end: the start-up order and the main
 // loop. Every end of the program is an exit inside some step.
 
-/// Runs the door with the command-line arguments; does not return.
-[[noreturn]] void RunDoor(int argc, char** argv);
+/// Runs the door; does not return.
+[[noreturn]] void RunDoor();

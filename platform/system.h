@@ -14,6 +14,13 @@ namespace platform {
 /// number on the local screen, then ProgramExit(number).
 [[noreturn]] void RuntimeError(int number);
 
+/// Keeps the command line for CommandArgument; main() calls it first.
+void SetCommandLine(int argc, const char* const* argv);
+
+/// Command-line argument index (1 is the first after the program's name),
+/// or empty text when there is no such argument.
+std::string CommandArgument(int index);
+
 /// The full path of the program's own executable file; empty when unknown.
 std::string SelfPath();
 

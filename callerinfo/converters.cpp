@@ -1,0 +1,139 @@
+// The five drop-file converters.
+
+#include "callerinfo/converters.h"
+
+#include <string>
+
+#include "callerinfo/read_rules.h"
+#include "errorlog/fatal_error.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace {
+
+struct BaudCode {
+  const char* code;
+  const char* baud;
+};
+
+// clang-format off
+// callinfo.bbs: the code is a number.
+constexpr BaudCode kCallInfoBauds[] = {
+    {"0", "2400"},
+    {"1",  "300"},
+    {"2", "1200"},
+    {"3", "9600"},
+    {"4", "19200"},
+    {"5",    "0"},  // local use
+    {"6", "38400"},
+    {"7", "57600"},
+};
+
+// pcboard.sys: two characters, compared exactly.
+constexpr BaudCode kPcBoardBauds[] = {
+    {"Lo",    "0"},  // local use
+    {"30",  "300"},
+    {"12", "1200"},
+    {"24", "2400"},
+    {"48", "4800"},
+    {"19", "19200"},
+    {"38", "38400"},
+    {"57", "57600"},
+    {"96", "9600"},
+};
+// clang-format on
+
+platform::File OpenDropFile(std::string_view name, std::string_view code) {
+  platform::File file = platform::FileOpenRead(name);
+  if (!file.IsOpen()) FatalError(code);
+  return file;
+}
+
+// Reads and passes over count lines.
+void SkipLines(platform::File file, int count, std::size_t max_length) {
+  for (int i = 0; i < count; ++i) ReadLineField(file, max_length);
+}
+
+// The fourth character of a "COM2" field, or empty text.
+std::string FourthCharacter(const std::string& field) {
+  return field.size() >= 4 ? field.substr(3, 1) : std::string();
+}
+
+// The characters from position first (counted from 1), as many as exist.
+std::string Characters(const std::string& text, std::size_t first,
+                       std::size_t length) {
+  if (first > text.size()) return {};
+  return text.substr(first - 1, length);
+}
+
+}  // namespace
+
+void WriteDoorInfoFile(std::string_view name, std::string_view port,
+                       std::string_view baud) {
+  int error = 0;
+  platform::File file = platform::FileCreate("door!.inf", &error);
+  if (!file.IsOpen()) platform::RuntimeError(error);
+  platform::FileWriteLine(file, name);
+  platform::FileWriteLine(file, port);
+  platform::FileWriteLine(file, baud);
+  platform::FileClose(file);
+}
+
+void ConvertCallInfo() {
+  platform::File file = OpenDropFile("callinfo.bbs", "04");
+  const std::string name = ReadLineField(file, 255);
+  const std::string code_text = ReadLineField(file, 5);
+  SkipLines(file, 26, 5);  // lines 3 to 28
+  const std::string port_line = ReadLineField(file, 5);
+  platform::FileClose(file);
+
+  const std::string code = std::to_string(ParseNumber(code_text) & 0xFF);
+  std::string baud = code_text;
+  for (const BaudCode& row : kCallInfoBauds)
+    if (code == row.code) baud = row.baud;
+  WriteDoorInfoFile(name, FourthCharacter(port_line), baud);
+}
+
+void ConvertSfDoors() {
+  platform::File file = OpenDropFile("sfdoors.dat", "001");
+  SkipLines(file, 1, 255);
+  const std::string name = ReadLineField(file, 255);
+  SkipLines(file, 2, 5);  // lines 3 and 4
+  const std::string baud = ReadLineField(file, 5);
+  const std::string port = ReadLineField(file, 5);
+  platform::FileClose(file);
+  WriteDoorInfoFile(name, port, baud);
+}
+
+void ConvertDoorSys() {
+  platform::File file = OpenDropFile("door.sys", "002");
+  const std::string port_line = ReadLineField(file, 5);
+  SkipLines(file, 3, 5);  // lines 2 to 4
+  const std::string baud = ReadLineField(file, 5);
+  SkipLines(file, 4, 255);  // lines 6 to 9
+  const std::string name = ReadLineField(file, 255);
+  platform::FileClose(file);
+  WriteDoorInfoFile(name, FourthCharacter(port_line), baud);
+}
+
+void ConvertPcBoardSys() {
+  platform::File file = OpenDropFile("pcboard.sys", "003");
+  const std::string record = ReadRecordField(file, 255);
+  platform::FileClose(file);
+
+  const std::string code = Characters(record, 14, 2);
+  std::string baud = code;
+  for (const BaudCode& row : kPcBoardBauds)
+    if (code == row.code) baud = row.baud;
+  WriteDoorInfoFile(Characters(record, 85, 25), Characters(record, 126, 1),
+                    baud);
+}
+
+void ConvertLocal() {
+  platform::LocalWrite("\r\n");
+  platform::LocalWrite("Door game in LOCAL mode...\r\n");
+  platform::LocalWrite("Enter YOUR NAME> ");
+  const std::string name = platform::LocalReadLine(126);
+  WriteDoorInfoFile(name, "0", "0");
+}

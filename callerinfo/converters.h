@@ -1,0 +1,31 @@
+#pragma once
+// The drop-file converters: each turns one BBS's drop file (or, for local
+// use, the name typed at the keyboard) into the door info file "door!.inf":
+// three lines, the user name, the COM port and the baud rate, each ended by
+// CR LF. Each returns only once the file is written and closed; a drop file
+// that cannot be opened is a FatalError with the converter's code.
+
+#include <string_view>
+
+/// "callinfo.bbs" (Wildcat!): name line 1, baud code line 2, port the 4th
+/// character of line 29. Error code "04".
+void ConvertCallInfo();
+
+/// "sfdoors.dat" (Spitfire): name line 2, baud line 5, port line 6. Error
+/// code "001".
+void ConvertSfDoors();
+
+/// "door.sys": port the 4th character of line 1, baud line 5, name line 10.
+/// Error code "002".
+void ConvertDoorSys();
+
+/// "pcboard.sys" (PCBoard 14.x), one fixed-width record: baud code at
+/// characters 14-15, name at 85-109, port at 126. Error code "003".
+void ConvertPcBoardSys();
+
+/// Asks for the name at the local keyboard; port and baud "0".
+void ConvertLocal();
+
+/// Creates "door!.inf" with the three lines.
+void WriteDoorInfoFile(std::string_view name, std::string_view port,
+                       std::string_view baud);
