@@ -70,7 +70,10 @@ void LoadDoorInfo() {
   }
   if (chosen == nullptr) ShowUsage();
   chosen->convert();
+  ReadDoorInfoFile();
+}
 
+void ReadDoorInfoFile() {
   platform::File file = platform::FileOpenRead("door!.inf");
   if (!file.IsOpen()) platform::ProgramExit(1);
   DoorInfo.UserName = ReadLineField(file, 255);

@@ -19,3 +19,7 @@ extern DoorInfoRecord DoorInfo;
 /// the usage screen (exit code 1); a door info file that cannot be opened
 /// ends the program with exit code 1 and no message.
 void LoadDoorInfo();
+
+/// Reads "door!.inf" into DoorInfo and sets LocalMode; ends the program with
+/// exit code 1 and no message when the file cannot be opened.
+void ReadDoorInfoFile();

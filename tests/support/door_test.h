@@ -33,3 +33,21 @@ class DoorTest : public ::testing::Test {
     DoorInfo = DoorInfoRecord{};
   }
 };
+
+/// A DoorTest run in a fresh temporary directory as the current directory,
+/// removed afterwards.
+class DoorFileTest : public DoorTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  /// Writes a file in the test's directory.
+  void WriteFile(const std::string& name, std::string_view bytes);
+  /// A file's whole contents; empty when it does not exist.
+  std::string ReadFile(const std::string& name);
+
+  std::string directory_;
+
+ private:
+  std::string previous_directory_;
+};

@@ -1,0 +1,148 @@
+#include "callerinfo/door_info.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "tests/support/door_test.h"
+
+namespace {
+
+class LoadDoorInfoTest : public DoorFileTest {
+ protected:
+  // Runs LoadDoorInfo with the arguments after the program's name.
+  int Load(const std::vector<const char*>& arguments) {
+    std::vector<const char*> argv = {"vosk11d"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    platform::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    return EXIT_CODE_OF(LoadDoorInfo());
+  }
+};
+
+TEST_F(LoadDoorInfoTest, KeywordsAreTheirFirstFourLettersInAnyCase) {
+  struct Case {
+    std::vector<const char*> arguments;
+    bool wild;  // runs the callinfo.bbs converter; otherwise the usage screen
+  };
+  const Case cases[] = {
+      {{"WILD"}, true},        {{"wild"}, true},       {{"Wild"}, true},
+      {{"WILDCAT"}, true},     {{"wildcat.exe"}, true}, {{"WILD", "x"}, true},
+      {{"PCB"}, false},        {{"PCB", "4"}, false},   {{}, false},
+      {{""}, false},           {{" WILD"}, false},      {{"WIL"}, false},
+  };
+  for (const Case& c : cases) {
+    fake::Reset();
+    fake::TypeKeys(" ");
+    WriteFile("callinfo.bbs", "Jane Doe\n");
+    const int code = Load(c.arguments);
+    const bool usage =
+        fake::LocalScreen().find("Valid command line entries are:") !=
+        std::string::npos;
+    EXPECT_EQ(usage, !c.wild) << (c.arguments.empty() ? "none" : c.arguments[0]);
+    EXPECT_EQ(code, c.wild ? -1 : 1);
+  }
+}
+
+TEST_F(LoadDoorInfoTest, UsageScreen) {
+  fake::TypeKeys("x");
+  EXPECT_EQ(Load({"PCB"}), 1);
+  EXPECT_EQ(fake::LocalClears(), 1);
+  EXPECT_EQ(fake::CallerReceived(), "");
+  EXPECT_EQ(ReadFile("door!.inf"), "");
+  const std::string screen = fake::LocalScreen();
+  const std::string want_start =
+      "Quorvane * Federalist Papers\r\n"
+      "Vosk v1.1d Interface Program\r\n"
+      "\r\n"
+      "Valid command line entries are:\r\n"
+      "\r\n"
+      "vosk11d WILD     - for Wildcat! callinfo.bbs\r\n"
+      "vosk11d SPIT     - for Spitfire sfdoors.dat\r\n"
+      "vosk11d PCB4     - for PCBoard 14.x pcboard.sys\r\n"
+      "vosk11d DOOR     - for door.sys\r\n"
+      "vosk11d LOCL     - for local/non-modem use\r\n"
+      "\r\n"
+      "This program requires a fossil(such as BNU) for\r\n"
+      "modem use and the maximum baud rate supported is 57,600\r\n"
+      "\r\n";
+  EXPECT_EQ(Printable(screen.substr(0, want_start.size())), Printable(want_start));
+  const std::string want_end = "\r\n           [Press Any Key To Continue]\r\n";
+  ASSERT_GE(screen.size(), want_end.size());
+  EXPECT_EQ(Printable(screen.substr(screen.size() - want_end.size())),
+            Printable(want_end));
+}
+
+TEST_F(LoadDoorInfoTest, DoorInfoFileFields) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string user;
+    std::uint8_t port;
+    std::uint16_t baud;
+    bool local;
+  };
+  const Case cases[] = {
+      {"remote", "Jane Doe\r\n2\r\n2400\r\n", "Jane Doe", 2, 2400, false},
+      {"57600 is unsigned", "J\r\n1\r\n57600\r\n", "J", 1, 57600, false},
+      {"port 0", "J\r\n0\r\n2400\r\n", "J", 0, 2400, true},
+      {"baud 0", "J\r\n2\r\n0\r\n", "J", 2, 0, true},
+      {"port 256 keeps its low 8 bits", "J\r\n256\r\n2400\r\n", "J", 0, 2400, true},
+      {"port 257", "J\r\n257\r\n2400\r\n", "J", 1, 2400, false},
+      {"a six-digit baud loses its last digit", "J\r\n1\r\n115200\r\n", "J", 1, 11520, false},
+      {"a blank after the port is no number", "J\r\n1 \r\n2400\r\n", "J", 0, 2400, true},
+      {"one line only", "Jane Doe\r\n", "Jane Doe", 0, 0, true},
+      {"LF line ends", "Jane Doe\n2\n38400\n", "Jane Doe", 2, 38400, false},
+      {"name cut at 255", std::string(300, 'n') + "\r\n1\r\n2400\r\n",
+       std::string(255, 'n'), 1, 2400, false},
+      {"lines after the third ignored", "J\r\n1\r\n2400\r\nx\r\n", "J", 1, 2400, false},
+      {"empty file", "", "", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    DoorInfo = DoorInfoRecord{};
+    WriteFile("door!.inf", c.file);
+    ReadDoorInfoFile();
+    EXPECT_EQ(DoorInfo.UserName, c.user) << c.name;
+    EXPECT_EQ(DoorInfo.Port, c.port) << c.name;
+    EXPECT_EQ(DoorInfo.Baud, c.baud) << c.name;
+    EXPECT_EQ(DoorInfo.LocalMode, c.local) << c.name;
+  }
+  EXPECT_TRUE(fake::LocalScreen().empty());
+}
+
+TEST_F(LoadDoorInfoTest, MissingDoorInfoFileEndsSilently) {
+  EXPECT_EQ(EXIT_CODE_OF(ReadDoorInfoFile()), 1);
+  EXPECT_TRUE(fake::LocalScreen().empty());
+}
+
+TEST_F(LoadDoorInfoTest, ConvertsThenReadsBack) {
+  WriteFile("DOOR.SYS", "COM2:\n38400\n8\n2\n2400\nY\nY\nY\nY\nJane Doe\n");
+  EXPECT_EQ(Load({"door"}), -1);
+  EXPECT_EQ(ReadFile("door!.inf"), "Jane Doe\r\n2\r\n2400\r\n");
+  EXPECT_EQ(DoorInfo.UserName, "Jane Doe");
+  EXPECT_EQ(DoorInfo.Port, 2);
+  EXPECT_EQ(DoorInfo.Baud, 2400);
+  EXPECT_FALSE(DoorInfo.LocalMode);
+}
+
+TEST_F(LoadDoorInfoTest, LocalNameTypedWithEditing) {
+  fake::TypeKeys("Jx\bane\033Jane Do\177oe\r");
+  EXPECT_EQ(Load({"LOCL"}), -1);
+  EXPECT_EQ(ReadFile("door!.inf"), "Jane Doe\r\n0\r\n0\r\n");
+  EXPECT_TRUE(DoorInfo.LocalMode);
+  const std::string want = "\r\nDoor game in LOCAL mode...\r\nEnter YOUR NAME> ";
+  EXPECT_EQ(Printable(fake::LocalScreen().substr(0, want.size())), Printable(want));
+}
+
+TEST_F(LoadDoorInfoTest, LocalNameTakesAtMost126Characters) {
+  fake::TypeKeys(std::string(130, 'a') + "\r");
+  EXPECT_EQ(Load({"LOCL"}), -1);
+  EXPECT_EQ(DoorInfo.UserName, std::string(126, 'a'));
+}
+
+TEST_F(LoadDoorInfoTest, LocalEnterAtOnceGivesAnEmptyName) {
+  fake::TypeKeys("\r");
+  EXPECT_EQ(Load({"LOCL"}), -1);
+  EXPECT_EQ(ReadFile("door!.inf"), "\r\n0\r\n0\r\n");
+}
+
+}  // namespace
