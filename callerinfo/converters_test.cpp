@@ -1,0 +1,231 @@
+#include "callerinfo/converters.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/support/door_test.h"
+
+namespace {
+
+using ConverterTest = DoorFileTest;
+
+// Lines joined with the given line end, one after the last too.
+std::string Lines(const std::vector<std::string>& lines,
+                  const std::string& end = "\n") {
+  std::string text;
+  for (const auto& line : lines) text += line + end;
+  return text;
+}
+
+// The door!.inf that a converter should have written.
+std::string DoorInf(const std::string& name, const std::string& port,
+                    const std::string& baud) {
+  return name + "\r\n" + port + "\r\n" + baud + "\r\n";
+}
+
+// callinfo.bbs with the given lines 1, 2 and 29 and filler between.
+std::string CallInfo(const std::string& name, const std::string& code,
+                     const std::string& line29, const std::string& end = "\n") {
+  std::vector<std::string> lines = {name, code};
+  for (int line = 3; line <= 28; ++line) lines.push_back("x");
+  lines.push_back(line29);
+  return Lines(lines, end);
+}
+
+TEST_F(ConverterTest, CallInfo) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"code 0", CallInfo("Jane Doe", "0", "COM2"), DoorInf("Jane Doe", "2", "2400")},
+      {"code 1", CallInfo("J", "1", "COM1"), DoorInf("J", "1", "300")},
+      {"code 2", CallInfo("J", "2", "COM1"), DoorInf("J", "1", "1200")},
+      {"code 3", CallInfo("J", "3", "COM1"), DoorInf("J", "1", "9600")},
+      {"code 4", CallInfo("J", "4", "COM1"), DoorInf("J", "1", "19200")},
+      {"code 5 is local", CallInfo("J", "5", "COM2"), DoorInf("J", "2", "0")},
+      {"code 6", CallInfo("J", "6", "COM1"), DoorInf("J", "1", "38400")},
+      {"code 7", CallInfo("J", "7", "COM1"), DoorInf("J", "1", "57600")},
+      {"code 8 unchanged", CallInfo("J", "8", "COM1"), DoorInf("J", "1", "8")},
+      {"code 256 is 0", CallInfo("J", "256", "COM1"), DoorInf("J", "1", "2400")},
+      {"code $6", CallInfo("J", "$6", "COM1"), DoorInf("J", "1", "38400")},
+      {"empty code is 0", CallInfo("J", "", "COM1"), DoorInf("J", "1", "2400")},
+      {"non-numeric code is 0", CallInfo("J", "fast", "COM1"), DoorInf("J", "1", "2400")},
+      {"CR LF", CallInfo("J", "6", "COM2", "\r\n"), DoorInf("J", "2", "38400")},
+      {"port line cut to 5", CallInfo("J", "6", "COM1:9600"), DoorInf("J", "1", "38400")},
+      {"fewer than 29 lines", Lines({"J", "6", "x"}), DoorInf("J", "", "38400")},
+      {"empty file", "", DoorInf("", "", "2400")},
+  };
+  for (const Case& c : cases) {
+    WriteFile("callinfo.bbs", c.file);
+    ConvertCallInfo();
+    EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(c.want)) << c.name;
+  }
+}
+
+TEST_F(ConverterTest, CallInfoAsTodaysBbsesWriteIt) {
+  // Synchronet: 36 lines, LF only, COM1 on line 29, code 6 for 38400.
+  WriteFile("CALLINFO.BBS",
+            Lines({"Jane Doe", "6", "Anytown, USA", "50", "60", "COLOR",
+                   "SECRET", "7", "3600", "14:05", "14:05 09/15/26", "", "0",
+                   "100", "0", "0", "555-555-1212", "09/14/26 13:30", "NOVICE",
+                   "All", "09/14/26", "12", "24", "0", "0", "0", "8", "REMOTE",
+                   "COM1", "03/15/80", "38400", "FALSE", "Normal Connection",
+                   "09/15/26 14:05", "2", "0"}));
+  ConvertCallInfo();
+  EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "1", "38400")));
+
+  // WWIV: mixed line ends and a bare "1" on line 29, too short for a port.
+  WriteFile("CALLINFO.BBS",
+            Lines({"Jane Doe", "3", " ", "50", "59", "COLOR", "X", "7", "845",
+                   "14:05", "0", "ABCD", "0", "0", "0", "0"}, "\r\n") +
+                Lines({"555-555-1212", "09/14/26 00:01", "EXPERT", "N",
+                       "09/14/26", "12", "24", "1", "0", "0", "8N1", "REMOTE",
+                       "1"}) +
+                Lines({"03/15/80", "38400"}, "\r\n"));
+  ConvertCallInfo();
+  EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "", "9600")));
+}
+
+TEST_F(ConverterTest, SfDoors) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Synchronet", Lines({"7", "Jane Doe", "SECRET", "Jane", "38400", "1", "60", "50700"}),
+       DoorInf("Jane Doe", "1", "38400")},
+      {"COM2, CR LF", Lines({"7", "Jane Doe", "SECRET", "Jane", "2400", "2"}, "\r\n"),
+       DoorInf("Jane Doe", "2", "2400")},
+      {"six-digit rate", Lines({"7", "J", "x", "x", "115200", "1"}), DoorInf("J", "1", "11520")},
+      {"one line only", Lines({"7"}), DoorInf("", "", "")},
+  };
+  for (const Case& c : cases) {
+    WriteFile("sfdoors.dat", c.file);
+    ConvertSfDoors();
+    EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(c.want)) << c.name;
+  }
+}
+
+// door.sys with the given lines 1, 5 and 10.
+std::string DoorSys(const std::string& line1, const std::string& rate,
+                    const std::string& name, const std::string& end = "\n") {
+  return Lines({line1, "38400", "8", "2", rate, "Y", "Y", "Y", "Y", name,
+                "Anytown, USA"}, end);
+}
+
+TEST_F(ConverterTest, DoorSys) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"COM1: LF", DoorSys("COM1:", "38400", "Jane Doe"), DoorInf("Jane Doe", "1", "38400")},
+      {"COM1 without colon", DoorSys("COM1", "38400", "Jane Doe"), DoorInf("Jane Doe", "1", "38400")},
+      {"COM2: CR LF", DoorSys("COM2:", "2400", "Jane Doe", "\r\n"), DoorInf("Jane Doe", "2", "2400")},
+      {"COM0: is local", DoorSys("COM0:", "38400", "J"), DoorInf("J", "0", "38400")},
+      {"COM0:STDIO", DoorSys("COM0:STDIO", "38400", "J"), DoorInf("J", "0", "38400")},
+      {"line 1 too short", DoorSys("CO", "38400", "J"), DoorInf("J", "", "38400")},
+      {"six-digit rate", DoorSys("COM1:", "115200", "J"), DoorInf("J", "1", "11520")},
+      {"rate Y of the original layout", DoorSys("COM1:", "Y", "J"), DoorInf("J", "1", "Y")},
+      {"nine lines", Lines({"COM1:", "38400", "8", "2", "38400"}), DoorInf("", "1", "38400")},
+      {"empty file", "", DoorInf("", "", "")},
+  };
+  for (const Case& c : cases) {
+    WriteFile("door.sys", c.file);
+    ConvertDoorSys();
+    EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(c.want)) << c.name;
+  }
+}
+
+TEST_F(ConverterTest, DoorSysOfFiftyTwoLinesInUpperCaseName) {
+  // Synchronet's native "GAP (extended)" file, LF only, named DOOR.SYS.
+  WriteFile("DOOR.SYS",
+            Lines({"COM1:", "38400", "8", "2", "38400", "Y", "Y", "Y", "Y",
+                   "Jane Doe", "Anytown, USA", "555-555-1212", "555-555-1212",
+                   "SECRET", "50", "12", "09/14/26", "3600", "60", "GR", "24",
+                   "N", std::string(26, ' '), "0", "01/01/70", "7", "Z", "0",
+                   "0", "0", "0", "03/15/80", "/sbbs/node2/", "/sbbs/data/",
+                   "The Sysop", "Jane", "00:00", "Y", "N", "Y", "15", "0",
+                   "09/14/26", "14:05", "13:30", "100", "0", "0", "0", "", "0",
+                   "3"}));
+  ConvertDoorSys();
+  EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "1", "38400")));
+}
+
+// A 144-byte pcboard.sys record: blank-padded, baud code at offset 13, name
+// at offset 84, port at offset 125.
+std::string PcBoard(const std::string& code, const std::string& name,
+                    char port, char pad = ' ') {
+  std::string record(144, pad);
+  record.replace(0, 11, "-1 0 0 0 -1");
+  record.replace(13, code.size(), code);
+  record.replace(84, name.size(), name);
+  record[125] = port;
+  return record;
+}
+
+TEST_F(ConverterTest, PcBoardSys) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+  };
+  const std::string jane25 = "Jane Doe" + std::string(17, ' ');
+  const std::string jane25_nul = "JANE DOE" + std::string(17, '\0');
+  std::string cr_before_port = PcBoard("38", "Jane Doe", '1');
+  cr_before_port[110] = '\r';
+  std::string mark_in_name = PcBoard("38", "Jane Doe", '1');
+  mark_in_name[90] = 26;
+  std::string lf_in_binary = PcBoard("38", "Jane Doe", '1');
+  lf_in_binary[60] = '\n';
+  const Case cases[] = {
+      {"38400, blank padded", PcBoard("38", "Jane Doe", '1'), DoorInf(jane25, "1", "38400")},
+      {"COM2 at 2400", PcBoard("24", "Jane Doe", '2'), DoorInf(jane25, "2", "2400")},
+      {"NUL padded, kept", PcBoard("38", "JANE DOE", '1', '\0'), DoorInf(jane25_nul, "1", "38400")},
+      {"Lo is local", PcBoard("Lo", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "0")},
+      {"LO unchanged", PcBoard("LO", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "LO")},
+      {"30", PcBoard("30", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "300")},
+      {"12", PcBoard("12", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "1200")},
+      {"48", PcBoard("48", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "4800")},
+      {"19", PcBoard("19", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "19200")},
+      {"57", PcBoard("57", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "57600")},
+      {"96", PcBoard("96", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "9600")},
+      {"Te unchanged", PcBoard("Te", "J", '1'), DoorInf("J" + std::string(24, ' '), "1", "Te")},
+      {"CR before the port", cr_before_port, DoorInf(jane25, "", "38400")},
+      {"end-of-file mark in the name", mark_in_name, DoorInf("Jane D", "", "38400")},
+      {"LF is an ordinary byte", lf_in_binary, DoorInf(jane25, "1", "38400")},
+      {"record of 14 bytes", std::string("-1 0 0 0 -1YA3"), DoorInf("", "", "3")},
+      {"empty file", "", DoorInf("", "", "")},
+  };
+  for (const Case& c : cases) {
+    WriteFile("pcboard.sys", c.file);
+    ConvertPcBoardSys();
+    EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(c.want)) << c.name;
+  }
+}
+
+TEST_F(ConverterTest, MissingDropFileIsAFatalErrorWithTheConvertersCode) {
+  struct Case {
+    void (*convert)();
+    const char* code;
+  };
+  const Case cases[] = {{ConvertCallInfo, "04"},
+                        {ConvertSfDoors, "001"},
+                        {ConvertDoorSys, "002"},
+                        {ConvertPcBoardSys, "003"}};
+  fake::SetNow({1995, 3, 7, 14, 5});
+  std::string want_log;
+  for (const Case& c : cases) {
+    EXPECT_EQ(EXIT_CODE_OF(c.convert()), 1) << c.code;
+    want_log += std::string("* ERROR ") + c.code +
+                " occurred on 03/07/1995 at 2:05 pm\r\n";
+  }
+  EXPECT_EQ(ReadFile("error.log"), want_log);
+  EXPECT_EQ(ReadFile("door!.inf"), "");
+}
+
+}  // namespace
