@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "callerinfo/door_info.h"
+#include "menus/text_color.h"
 #include "platform/fake/fake.h"
 
 /// ESC as \e, CR as \r, LF as \n, other control and high bytes as \ooo, so a
@@ -31,6 +32,7 @@ class DoorTest : public ::testing::Test {
   void SetUp() override {
     fake::Reset();
     DoorInfo = DoorInfoRecord{};
+    TextColor.clear();
   }
 };
 
