@@ -2,8 +2,10 @@
 
 BUILD ?= build
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
+JOBS := $(shell nproc)
 
-.PHONY: all build run test clean
+.PHONY: all build run test asan fuzz clean
 
 all: build
 
@@ -19,7 +21,18 @@ run: build
 	cd $(BUILD)/run && ../vosk11d LOCL
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVOSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+# Each fuzz target for FUZZ_SECONDS, starting from its committed seeds.
+fuzz:
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVOSK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz
+	tests/fuzz/run build-fuzz/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz
