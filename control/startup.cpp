@@ -3,8 +3,10 @@
 #include "control/startup.h"
 
 #include "callerinfo/door_info.h"
+#include "control/banner.h"
 #include "control/integrity.h"
 #include "doorio/fossil_port.h"
+#include "menus/text_color.h"
 #include "platform/console.h"
 #include "platform/system.h"
 
@@ -17,5 +19,7 @@ void RunDoor() {
     FossilInit(DoorInfo.Port);
     FossilSetBaud(DoorInfo.Port, DoorInfo.Baud);
   }
+  BannerAndAnsiCheck();
+  SelectTextColor();
   platform::ProgramExit(0);
 }
