@@ -1,22 +1,88 @@
-// The FOSSIL driver on Linux. No line is mapped yet: function 04h answers
-// that no driver is present.
+// The FOSSIL driver on Linux: functions 00h to 05h over the lines of the
+// port map, one line per COM port.
 
 #include "platform/fossil.h"
+
+#include <array>
+
+#include "platform/posix/fossil_line.h"
+#include "platform/posix/fossil_map.h"
 #include "platform/posix/posix_internal.h"
 
 namespace platform {
+namespace {
+
+using posix::Line;
+
+constexpr std::uint16_t kDriverPresent = 0x1954;
+constexpr std::uint16_t kNoCharacter = 0x8000;   // AH bit 7: time-out
+constexpr std::uint16_t kClosedStatus = 0x6008;  // no carrier, nothing held
+
+constexpr std::size_t kPorts = 256;
+
+std::array<Line, kPorts>& Lines() {
+  static std::array<Line, kPorts> lines;
+  return lines;
+}
+
+std::uint16_t Initialize(Line* line, int com) {
+  if (line->open) return kDriverPresent;
+  const std::optional<posix::LineSpec> spec =
+      posix::ParseLineSpec(com, posix::PortMapValue(com));
+  if (!spec || !posix::LineOpen(line, *spec)) return 0;
+  return kDriverPresent;
+}
+
+}  // namespace
 
 std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
-  (void)registers;
-  return 0;
+  if (registers.dx >= kPorts)
+    return registers.ah == 0x02 ? kNoCharacter : kClosedStatus;
+  Line* line = &Lines()[registers.dx];
+  switch (registers.ah) {
+    case 0x00:
+      if (!line->open) return kClosedStatus;
+      posix::LineSetParameters(line, registers.al);
+      return posix::LineStatus(line);
+    case 0x01:
+      if (!line->open) return kClosedStatus | kNoCharacter;
+      if (!posix::LineTransmit(line, static_cast<char>(registers.al)))
+        return posix::LineStatus(line) | kNoCharacter;
+      return posix::LineStatus(line);
+    case 0x02: {
+      char byte;
+      if (!line->open || !posix::LineReceive(line, &byte)) return kNoCharacter;
+      return static_cast<unsigned char>(byte);
+    }
+    case 0x03:
+      return line->open ? posix::LineStatus(line) : kClosedStatus;
+    case 0x04:
+      return Initialize(line, registers.dx + 1);
+    case 0x05:
+      if (line->open) posix::LineRelease(line);
+      return 0;
+    default:
+      return 0;
+  }
 }
 
 namespace posix {
 
-bool StdioIsMapped() { return false; }
-bool StdioLineOpen() { return false; }
-void FossilFlush() {}
-void FossilReleaseAll() {}
+bool StdioLineOpen() {
+  for (const Line& line : Lines())
+    if (line.open && line.spec.kind == LineKind::kStdio) return true;
+  return false;
+}
+
+void FossilFlush() {
+  for (Line& line : Lines())
+    if (line.open) LineFlush(&line, kStallLimitMs);
+}
+
+void FossilReleaseAll() {
+  for (Line& line : Lines())
+    if (line.open) LineRelease(&line);
+}
 
 }  // namespace posix
 }  // namespace platform

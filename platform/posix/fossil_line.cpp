@@ -1,0 +1,359 @@
+// One line of the FOSSIL driver: opening each kind of line, the buffers,
+// carrier and release.
+
+#include "platform/posix/fossil_line.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/posix/line_params.h"
+#include "platform/posix/posix_internal.h"
+
+namespace platform::posix {
+namespace {
+
+constexpr std::int64_t kProbeIntervalUs = 2000;
+constexpr std::size_t kReceiveLimit = 64 * 1024;
+// An inherited terminal or pipe stays in blocking mode (its flags are shared
+// with the BBS), so it is written in pieces small enough to fit once poll
+// reports room, and a stalled caller cannot hold a write for long.
+constexpr std::size_t kBlockingPiece = 256;
+constexpr int kWaitSliceMs = 100;
+constexpr int kConnectTimeoutMs = 10000;
+
+constexpr std::uint16_t kDataWaiting = 0x0100;  // AH bit 0
+constexpr std::uint16_t kRoom = 0x2000;         // AH bit 5
+constexpr std::uint16_t kEmpty = 0x4000;        // AH bit 6
+constexpr std::uint16_t kCarrier = 0x0080;      // AL bit 7
+constexpr std::uint16_t kAlwaysSet = 0x0008;    // AL bit 3
+
+std::int64_t NowUs() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+bool IsPseudoTerminal(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return false;
+  const unsigned type = ::major(status.st_rdev);
+  return type == 3 || (type >= 136 && type <= 143);  // BSD and Unix98 slaves
+}
+
+bool IsSocket(int fd) {
+  struct stat status;
+  return ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// Raw mode (cfmakeraw: no echo, no signals, no CR/LF translation, 8 bits),
+// the original settings kept for the release. A serial device also gets
+// its receiver on and CLOCAL off, so DCD counts.
+void MakeRaw(int fd, bool serial, SavedTerminal* saved) {
+  termios settings;
+  if (::tcgetattr(fd, &settings) != 0) return;
+  saved->fd = fd;
+  saved->settings = settings;
+  ::cfmakeraw(&settings);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  if (serial) {
+    settings.c_cflag |= CREAD;
+    settings.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
+  }
+  ::tcsetattr(fd, TCSANOW, &settings);
+}
+
+void Restore(SavedTerminal* saved) {
+  if (saved->fd >= 0) ::tcsetattr(saved->fd, TCSANOW, &saved->settings);
+  saved->fd = -1;
+}
+
+void Drop(Line* line) {
+  line->carrier = false;
+  line->transmit.clear();
+}
+
+// Waits up to timeout_ms for events on fd; the events seen, 0 on time-out.
+short WaitFor(int fd, short events, int timeout_ms) {
+  pollfd poll_fd{fd, events, 0};
+  const int ready = ::poll(&poll_fd, 1, timeout_ms);
+  return ready > 0 ? poll_fd.revents : 0;
+}
+
+int ConnectTcp(const LineSpec& spec) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(spec.host.c_str(), spec.port.c_str(), &hints, &found) != 0)
+    return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                  a->ai_protocol);
+    if (fd < 0) continue;
+    bool connected = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+    if (!connected && errno == EINPROGRESS &&
+        (WaitFor(fd, POLLOUT, kConnectTimeoutMs) & POLLOUT) != 0) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                  error == 0;
+    }
+    if (!connected) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  if (fd >= 0) {
+    // The driver buffers the output itself; a written buffer goes out at once.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  return fd;
+}
+
+int ConnectUnix(const LineSpec& spec) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, spec.path.data(), spec.path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                sizeof address) != 0 ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool IsOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
+
+// Reads what the line holds into the receive buffer.
+void ReadWaiting(Line* line) {
+  char buffer[4096];
+  while (line->carrier && line->receive.size() < kReceiveLimit) {
+    const short events = WaitFor(line->in_fd, POLLIN, 0);
+    if ((events & POLLIN) == 0) {
+      if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) Drop(line);
+      return;
+    }
+    const ssize_t got =
+        line->socket ? ::recv(line->in_fd, buffer, sizeof buffer, MSG_DONTWAIT)
+                     : ::read(line->in_fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got <= 0) {
+      Drop(line);  // end of file, EIO, ECONNRESET
+      return;
+    }
+    std::string_view bytes(buffer, static_cast<std::size_t>(got));
+    if (line->spec.telnet) {
+      std::string decoded;
+      TelnetDecode(&line->telnet, bytes, &decoded);
+      line->receive.insert(line->receive.end(), decoded.begin(), decoded.end());
+    } else {
+      line->receive.insert(line->receive.end(), bytes.begin(), bytes.end());
+    }
+    if (static_cast<std::size_t>(got) < sizeof buffer) return;
+  }
+}
+
+void Probe(Line* line) {
+  line->last_probe_us = NowUs();
+  if (!line->carrier) return;
+  if (HangUpSignalled()) {
+    Drop(line);
+    return;
+  }
+  ReadWaiting(line);
+  int bits = 0;
+  if (line->carrier && line->modem &&
+      ::ioctl(line->in_fd, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) == 0)
+    Drop(line);
+}
+
+// The descriptors are in place: what kind of file they are, raw mode.
+void Prepare(Line* line) {
+  line->socket = IsSocket(line->in_fd);
+  if (::isatty(line->in_fd)) {
+    line->serial = !IsPseudoTerminal(line->in_fd);
+    int bits = 0;
+    line->modem = line->serial && ::ioctl(line->in_fd, TIOCMGET, &bits) == 0;
+    MakeRaw(line->in_fd, line->serial, &line->saved_in);
+  }
+  if (line->out_fd != line->in_fd && ::isatty(line->out_fd) &&
+      !(::isatty(line->in_fd) && SameTerminal(line->in_fd, line->out_fd)))
+    MakeRaw(line->out_fd, false, &line->saved_out);
+  if (line->serial && line->spec.lock_rate != 0) {
+    termios settings;
+    if (::tcgetattr(line->in_fd, &settings) == 0) {
+      ApplyLineParameters(&settings, DecodeLineParameters(0x03),
+                          line->spec.lock_rate);
+      ::tcsetattr(line->in_fd, TCSANOW, &settings);
+    }
+  }
+}
+
+}  // namespace
+
+bool LineOpen(Line* line, const LineSpec& spec) {
+  *line = Line{};
+  line->spec = spec;
+  int fd = -1;
+  switch (spec.kind) {
+    case LineKind::kDevice:
+      fd =
+          ::open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      line->owned = true;
+      break;
+    case LineKind::kTcp:
+      fd = ConnectTcp(spec);
+      line->owned = true;
+      break;
+    case LineKind::kUnix:
+      fd = ConnectUnix(spec);
+      line->owned = true;
+      break;
+    case LineKind::kFd:
+      if (IsOpenDescriptor(spec.fd)) fd = spec.fd;
+      line->blocking = true;
+      break;
+    case LineKind::kStdio:
+      if (IsOpenDescriptor(STDIN_FILENO) && IsOpenDescriptor(STDOUT_FILENO))
+        fd = STDIN_FILENO;
+      line->blocking = true;
+      break;
+  }
+  if (fd < 0) {
+    *line = Line{};
+    return false;
+  }
+  line->in_fd = fd;
+  line->out_fd = spec.kind == LineKind::kStdio ? STDOUT_FILENO : fd;
+  Prepare(line);
+  line->open = true;
+  line->carrier = true;
+  line->transmit.reserve(kTransmitBufferSize + 1);
+  Probe(line);
+  return true;
+}
+
+void LineSetParameters(Line* line, std::uint8_t byte) {
+  const LineParameters parameters = DecodeLineParameters(byte);
+  line->rate =
+      line->spec.lock_rate != 0 ? line->spec.lock_rate : parameters.rate;
+  if (!line->serial) return;
+  termios settings;
+  if (::tcgetattr(line->in_fd, &settings) != 0) return;
+  ApplyLineParameters(&settings, parameters, line->spec.lock_rate);
+  ::tcsetattr(line->in_fd, TCSANOW, &settings);
+}
+
+bool LineTransmit(Line* line, char byte) {
+  if (!line->carrier) return false;
+  if (line->spec.telnet) {
+    TelnetEncode(byte, &line->transmit);
+  } else {
+    line->transmit.push_back(byte);
+  }
+  if (line->transmit.size() >= kTransmitBufferSize)
+    LineFlush(line, kStallLimitMs);
+  return line->carrier;
+}
+
+bool LineReceive(Line* line, char* byte) {
+  if (line->receive.empty()) Probe(line);
+  if (line->receive.empty()) return false;
+  *byte = line->receive.front();
+  line->receive.pop_front();
+  return true;
+}
+
+std::uint16_t LineStatus(Line* line) {
+  if (NowUs() - line->last_probe_us >= kProbeIntervalUs) Probe(line);
+  if (line->carrier && HangUpSignalled()) Drop(line);
+  std::uint16_t ax = kAlwaysSet;
+  if (line->carrier) ax |= kCarrier;
+  if (!line->receive.empty()) ax |= kDataWaiting;
+  if (line->transmit.size() < kTransmitBufferSize) ax |= kRoom;
+  if (line->transmit.empty()) ax |= kEmpty;
+  return ax;
+}
+
+void LineFlush(Line* line, int stall_limit_ms) {
+  std::size_t done = 0;
+  std::int64_t last_progress = NowUs();
+  const bool piecewise = line->blocking && !line->socket;
+  while (line->carrier && done < line->transmit.size()) {
+    if (HangUpSignalled() ||
+        NowUs() - last_progress > std::int64_t(stall_limit_ms) * 1000) {
+      Drop(line);
+      break;
+    }
+    std::size_t size = line->transmit.size() - done;
+    if (piecewise) {
+      const short events = WaitFor(line->out_fd, POLLOUT, kWaitSliceMs);
+      if ((events & POLLOUT) == 0) {
+        if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) Drop(line);
+        continue;
+      }
+      size = std::min(size, kBlockingPiece);
+    }
+    const char* data = line->transmit.data() + done;
+    const ssize_t put = line->socket ? ::send(line->out_fd, data, size,
+                                              MSG_NOSIGNAL | MSG_DONTWAIT)
+                                     : ::write(line->out_fd, data, size);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      last_progress = NowUs();
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const short events = WaitFor(line->out_fd, POLLOUT, kWaitSliceMs);
+      if ((events & POLLOUT) == 0 &&
+          (events & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        Drop(line);
+    } else {
+      Drop(line);  // EPIPE, EIO, ECONNRESET: the other end went away
+    }
+  }
+  if (line->carrier) {
+    line->transmit.erase(0, done);
+  } else {
+    line->transmit.clear();
+  }
+}
+
+void LineRelease(Line* line) {
+  LineFlush(line, kReleaseStallLimitMs);
+  Restore(&line->saved_out);
+  Restore(&line->saved_in);
+  if (line->owned) ::close(line->in_fd);
+  *line = Line{};
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,134 @@
+// The FOSSIL driver's port map: FOSSIL_COM<n> read and taken apart.
+
+#include "platform/posix/fossil_map.h"
+
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/line_params.h"
+#include "platform/posix/posix_internal.h"
+
+extern char** environ;
+
+namespace platform::posix {
+namespace {
+
+constexpr std::string_view kVariable = "FOSSIL_COM";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// A decimal number of digits only, no sign or blanks, within [low, high].
+bool ParseDecimal(std::string_view text, long low, long high, long* value) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), *value);
+  return result.ec == std::errc() && *value >= low && *value <= high;
+}
+
+bool ParseOption(std::string_view option, LineSpec* spec) {
+  if (option == "telnet") {
+    spec->telnet = true;
+    return true;
+  }
+  constexpr std::string_view kLock = "lock=";
+  if (StartsWith(option, kLock)) {
+    speed_t speed;
+    return ParseDecimal(option.substr(kLock.size()), 1, 4000000,
+                        &spec->lock_rate) &&
+           SpeedForRate(spec->lock_rate, &speed);
+  }
+  return false;
+}
+
+bool ParseTarget(int com, std::string_view target, LineSpec* spec) {
+  if (target.empty()) {
+    spec->kind = LineKind::kDevice;
+    spec->path = "/dev/ttyS" + std::to_string(com - 1);
+    return true;
+  }
+  if (target == "stdio") {
+    spec->kind = LineKind::kStdio;
+    return true;
+  }
+  if (StartsWith(target, "fd:")) {
+    long fd;
+    if (!ParseDecimal(target.substr(3), 0, 1 << 20, &fd)) return false;
+    spec->kind = LineKind::kFd;
+    spec->fd = static_cast<int>(fd);
+    return true;
+  }
+  if (StartsWith(target, "tcp:")) {
+    const std::string_view address = target.substr(4);
+    const std::size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    std::string_view host = address.substr(0, colon);
+    long port;
+    if (!ParseDecimal(address.substr(colon + 1), 1, 65535, &port)) return false;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+      host = host.substr(1, host.size() - 2);
+    if (host.empty()) return false;
+    spec->kind = LineKind::kTcp;
+    spec->host = std::string(host);
+    spec->port = std::to_string(port);
+    return true;
+  }
+  if (StartsWith(target, "unix:")) {
+    const std::string_view path = target.substr(5);
+    if (path.empty() || path.size() >= sizeof(sockaddr_un{}.sun_path))
+      return false;
+    spec->kind = LineKind::kUnix;
+    spec->path = std::string(path);
+    return true;
+  }
+  spec->kind = LineKind::kDevice;
+  spec->path = std::string(target);
+  return true;
+}
+
+}  // namespace
+
+std::optional<LineSpec> ParseLineSpec(int com, std::string_view value) {
+  LineSpec spec;
+  std::size_t comma = value.find(',');
+  if (!ParseTarget(com, value.substr(0, comma), &spec)) return std::nullopt;
+  while (comma != std::string_view::npos) {
+    value.remove_prefix(comma + 1);
+    comma = value.find(',');
+    if (!ParseOption(value.substr(0, comma), &spec)) return std::nullopt;
+  }
+  return spec;
+}
+
+std::string PortMapValue(int com) {
+  const std::string name = std::string(kVariable) + std::to_string(com);
+  const char* value = std::getenv(name.c_str());
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+bool StdioIsMapped() {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view variable(*entry);
+    if (!StartsWith(variable, kVariable)) continue;
+    variable.remove_prefix(kVariable.size());
+    const std::size_t equals = variable.find('=');
+    long com;
+    if (equals == std::string_view::npos ||
+        !ParseDecimal(variable.substr(0, equals), 1, 256, &com))
+      continue;
+    const std::optional<LineSpec> spec =
+        ParseLineSpec(static_cast<int>(com), variable.substr(equals + 1));
+    if (spec && spec->kind == LineKind::kStdio) return true;
+  }
+  return false;
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,43 @@
+#pragma once
+// The FOSSIL driver's port map. As a FOSSIL driver has its own settings,
+// ours has the environment variable FOSSIL_COM<n>, which says what COM port
+// n is:
+//
+//   unset or empty   the serial device /dev/ttyS<n-1>
+//   a path           that serial device or pseudo-terminal
+//   stdio            standard input and output, as the BBS left them
+//   fd:N             descriptor N, inherited open and connected
+//   tcp:HOST:PORT    a TCP connection that function 04h opens
+//   unix:PATH        a Unix-domain stream socket that function 04h connects to
+//
+// followed by options, each after a comma: "telnet" (the line carries raw
+// telnet) and "lock=RATE" (a serial line stays at RATE whatever function 00h
+// asks for).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::posix {
+
+enum class LineKind { kDevice, kStdio, kFd, kTcp, kUnix };
+
+struct LineSpec {
+  LineKind kind = LineKind::kDevice;
+  std::string path;  // kDevice: the device; kUnix: the socket
+  int fd = -1;       // kFd
+  std::string host;  // kTcp, without the brackets of an IPv6 address
+  std::string port;  // kTcp, decimal
+  bool telnet = false;
+  long lock_rate = 0;  // 0 when the rate follows function 00h
+};
+
+/// The line that a port-map value describes for COM port com (counted from
+/// 1); nullopt when the value is malformed. An empty value is the default
+/// serial device.
+std::optional<LineSpec> ParseLineSpec(int com, std::string_view value);
+
+/// The value of FOSSIL_COM<com>; empty when unset.
+std::string PortMapValue(int com);
+
+}  // namespace platform::posix

@@ -1,0 +1,531 @@
+// The FOSSIL driver against real lines: a pseudo-terminal pair as the far end
+// of a serial line, socket pairs, and loopback listeners.
+
+#include "platform/fossil.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/posix/posix_internal.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint16_t kCarrier = 0x0080;
+constexpr std::uint16_t kAlwaysSet = 0x0008;
+constexpr std::uint16_t kDataWaiting = 0x0100;
+constexpr std::uint16_t kRoom = 0x2000;
+constexpr std::uint16_t kEmpty = 0x4000;
+constexpr std::uint16_t kNoCharacter = 0x8000;
+
+std::uint16_t Call(std::uint8_t ah, std::uint16_t dx, std::uint8_t al = 0) {
+  FossilRegisters registers;
+  registers.ah = ah;
+  registers.al = al;
+  registers.dx = dx;
+  return FossilInterrupt(registers);
+}
+
+void Send(std::uint16_t dx, std::string_view bytes) {
+  for (const char c : bytes) Call(0x01, dx, static_cast<std::uint8_t>(c));
+}
+
+// Whatever fd gives within wait_ms, reading until it has been quiet that long.
+std::string ReadFor(int fd, int wait_ms) {
+  std::string got;
+  char buffer[8192];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, wait_ms) <= 0 || (p.revents & POLLIN) == 0) return got;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return got;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()),
+            static_cast<ssize_t>(bytes.size()));
+}
+
+// Polls function 03h until the carrier drops; the time it took.
+std::chrono::milliseconds TimeToCarrierLoss(std::uint16_t dx) {
+  const auto start = Clock::now();
+  while ((Call(0x03, dx) & kCarrier) != 0 &&
+         Clock::now() - start < std::chrono::seconds(2))
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                               start);
+}
+
+// Waits until function 03h reports received data.
+bool DataArrives(std::uint16_t dx) {
+  const auto start = Clock::now();
+  while (Clock::now() - start < std::chrono::seconds(2)) {
+    if ((Call(0x03, dx) & kDataWaiting) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+std::string Receive(std::uint16_t dx) {
+  std::string got;
+  for (;;) {
+    const std::uint16_t ax = Call(0x02, dx);
+    if ((ax & kNoCharacter) != 0) return got;
+    got.push_back(static_cast<char>(ax & 0xFF));
+  }
+}
+
+// A terminal in the state a BBS hands it over: cooked, echo and signals on.
+termios Cooked(int fd) {
+  termios t;
+  ::tcgetattr(fd, &t);
+  t.c_iflag = ICRNL | IXON | ISTRIP;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_lflag = ECHO | ICANON | ISIG | IEXTEN | ECHOE;
+  t.c_cflag = (t.c_cflag & ~CSIZE) | CS8 | CREAD;
+  ::tcsetattr(fd, TCSANOW, &t);
+  ::tcgetattr(fd, &t);
+  return t;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         ::cfgetospeed(&a) == ::cfgetospeed(&b);
+}
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
+Pty OpenPty() {
+  Pty pty;
+  char name[256];
+  if (::openpty(&pty.master, &pty.slave, name, nullptr, nullptr) != 0)
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+  pty.path = name;
+  return pty;
+}
+
+class FossilTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    posix::FossilReleaseAll();
+    for (int com = 1; com <= 8; ++com)
+      ::unsetenv(("FOSSIL_COM" + std::to_string(com)).c_str());
+    for (const int fd : fds_) ::close(fd);
+  }
+
+  void Map(int com, const std::string& value) {
+    ::setenv(("FOSSIL_COM" + std::to_string(com)).c_str(), value.c_str(), 1);
+  }
+
+  int Keep(int fd) {
+    fds_.push_back(fd);
+    return fd;
+  }
+
+  Pty KeepPty() {
+    Pty pty = OpenPty();
+    Keep(pty.slave);
+    Keep(pty.master);
+    return pty;
+  }
+
+  void Forget(int fd) {
+    for (auto& kept : fds_)
+      if (kept == fd) kept = -1;
+    ::close(fd);
+  }
+
+  std::vector<int> fds_;
+};
+
+TEST_F(FossilTest, PtyIsRawWhileOpenAndRestoredAtRelease) {
+  Pty pty = KeepPty();
+  const termios before = Cooked(pty.slave);
+  Map(3, pty.path);
+  ASSERT_EQ(Call(0x04, 2), 0x1954);
+
+  termios during;
+  ::tcgetattr(pty.slave, &during);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(during.c_cflag & CSIZE, tcflag_t(CS8));
+
+  Call(0x05, 2);
+  termios after;
+  ::tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameSettings(before, after));
+  EXPECT_EQ(Call(0x03, 2) & kCarrier, 0) << "a released port has no carrier";
+}
+
+TEST_F(FossilTest, OutputIsHeldUntilFlushedThenArrivesUnchanged) {
+  Pty pty = KeepPty();
+  Cooked(pty.slave);
+  Map(1, pty.path);
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+
+  const std::string screen("\033[2J\033[1;37mA\r\nB\nC\377\0\364", 20);
+  Send(0, screen);
+  EXPECT_EQ(ReadFor(pty.master, 20), "") << "no write per byte";
+  EXPECT_EQ(Call(0x03, 0) & (kRoom | kEmpty), kRoom);
+
+  posix::FossilFlush();
+  EXPECT_EQ(ReadFor(pty.master, 50), screen);
+  EXPECT_EQ(Call(0x03, 0) & (kRoom | kEmpty), kRoom | kEmpty);
+}
+
+TEST_F(FossilTest, FullBufferIsWrittenWithoutAFlushAndReleaseWritesTheRest) {
+  Pty pty = KeepPty();
+  Map(1, pty.path);
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  std::string text;
+  for (int i = 0; i < 5000; ++i)
+    text.push_back(static_cast<char>('a' + i % 26));
+  Send(0, text);
+  EXPECT_EQ(ReadFor(pty.master, 50), text.substr(0, 4096));
+  Call(0x05, 0);
+  EXPECT_EQ(ReadFor(pty.master, 50), text.substr(4096));
+}
+
+TEST_F(FossilTest, IdleStatusIsRoomEmptyCarrierAndBit3) {
+  Pty pty = KeepPty();
+  EXPECT_EQ(Call(0x03, 0) & kCarrier, 0) << "not yet open";
+  Map(1, pty.path);
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  EXPECT_EQ(Call(0x03, 0), kRoom | kEmpty | kCarrier | kAlwaysSet);
+  EXPECT_EQ(Call(0x02, 0), kNoCharacter) << "nothing received";
+  EXPECT_EQ(Call(0x04, 0), 0x1954) << "a second 04h keeps the open line";
+  EXPECT_EQ(Call(0x03, 0), kRoom | kEmpty | kCarrier | kAlwaysSet);
+}
+
+TEST_F(FossilTest, ReceivedBytesComeOnceInOrderAndUntranslated) {
+  Pty pty = KeepPty();
+  Cooked(pty.slave);
+  Map(2, pty.path);
+  ASSERT_EQ(Call(0x04, 1), 0x1954);
+  // CR stays CR, Ctrl-C is a byte, the eighth bit is kept.
+  const std::string keys("a\r\003\0\377\201x\n", 8);
+  WriteAll(pty.master, keys);
+  ASSERT_TRUE(DataArrives(1));
+  EXPECT_EQ(Receive(1), keys);
+  EXPECT_EQ(Call(0x03, 1) & kDataWaiting, 0);
+  EXPECT_EQ(ReadFor(pty.master, 20), "") << "no echo";
+}
+
+TEST_F(FossilTest, RateIsNotedButAPtyKeepsItsSpeed) {
+  Pty pty = KeepPty();
+  termios t;
+  ::tcgetattr(pty.slave, &t);
+  ::cfsetospeed(&t, B9600);
+  ::cfsetispeed(&t, B9600);
+  ::tcsetattr(pty.slave, TCSANOW, &t);
+  Map(1, pty.path + ",lock=2400");
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  EXPECT_NE(Call(0x00, 0, 67) & kCarrier, 0) << "00h answers the status";
+  ::tcgetattr(pty.slave, &t);
+  EXPECT_EQ(::cfgetospeed(&t), speed_t(B9600));
+}
+
+TEST_F(FossilTest, PtyHangUpDropsCarrierWithinMilliseconds) {
+  Pty pty = KeepPty();
+  Map(1, pty.path);
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  Send(0, "before");
+  posix::FossilFlush();
+  Forget(pty.master);
+  EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
+  EXPECT_EQ(Call(0x01, 0, 'x') & kNoCharacter, kNoCharacter);
+  EXPECT_EQ(Call(0x03, 0) & kCarrier, 0) << "stays lost";
+}
+
+TEST_F(FossilTest, HangUpMidOutputIsSeenWithinAFewMillisecondsOfOutput) {
+  Pty pty = KeepPty();
+  Map(1, pty.path);
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  Forget(pty.master);
+  // As the door sends: a status call before each byte. The loss shows within
+  // the first buffer's worth at most.
+  int sent = 0;
+  const auto start = Clock::now();
+  while ((Call(0x03, 0) & kCarrier) != 0 && sent < 100000) {
+    Call(0x01, 0, 'z');
+    ++sent;
+  }
+  EXPECT_LE(sent, 4096);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+  posix::FossilFlush();  // returns at once
+}
+
+TEST_F(FossilTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Keep(pair[0]);
+  Keep(pair[1]);
+  Map(1, "fd:" + std::to_string(pair[0]));
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+
+  const std::string out("\033[2J\377\r\n", 7);
+  Send(0, out);
+  posix::FossilFlush();
+  EXPECT_EQ(ReadFor(pair[1], 50), out);
+  WriteAll(pair[1], "Yx\377");
+  ASSERT_TRUE(DataArrives(0));
+  EXPECT_EQ(Receive(0), "Yx\377");
+
+  Call(0x05, 0);
+  EXPECT_NE(::fcntl(pair[0], F_GETFD), -1) << "the BBS's descriptor";
+}
+
+TEST_F(FossilTest, SocketEndOfFileDropsCarrier) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Keep(pair[0]);
+  Keep(pair[1]);
+  Map(1, "fd:" + std::to_string(pair[0]));
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  ::shutdown(pair[1], SHUT_WR);
+  EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
+}
+
+TEST_F(FossilTest, WriteToAClosedSocketDropsCarrierAndSigpipeDoesNotEndUs) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Keep(pair[0]);
+  Map(1, "fd:" + std::to_string(pair[0]));
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  ::close(pair[1]);
+  // Straight to the write, before any probe can see the end of file.
+  std::string text(5000, 'w');
+  for (const char c : text) {
+    FossilRegisters r;
+    r.ah = 0x01;
+    r.al = static_cast<std::uint8_t>(c);
+    FossilInterrupt(r);
+  }
+  posix::FossilFlush();
+  EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
+}
+
+// A listener on the loopback interface, on a port of the system's choice.
+int Listen(int* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 4) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    ADD_FAILURE() << "listen: " << std::strerror(errno);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+TEST_F(FossilTest, TcpLineConnectsAtInitAndClosesAtRelease) {
+  int port;
+  const int listener = Keep(Listen(&port));
+  Map(2, "tcp:127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(Call(0x03, 1) & kCarrier, 0) << "no connection before 04h";
+  ASSERT_EQ(Call(0x04, 1), 0x1954);
+  const int peer = Keep(::accept(listener, nullptr, nullptr));
+  ASSERT_GE(peer, 0);
+
+  Send(1, "hello\r\n");
+  posix::FossilFlush();
+  EXPECT_EQ(ReadFor(peer, 50), "hello\r\n");
+  WriteAll(peer, "q");
+  ASSERT_TRUE(DataArrives(1));
+  EXPECT_EQ(Receive(1), "q");
+
+  Send(1, "bye");
+  Call(0x05, 1);
+  char buffer[16];
+  ASSERT_EQ(::read(peer, buffer, sizeof buffer), 3) << "written at release";
+  EXPECT_EQ(::read(peer, buffer, sizeof buffer), 0) << "then closed";
+}
+
+TEST_F(FossilTest, RefusedTcpConnectionIsInitFailure) {
+  int port;
+  const int listener = Listen(&port);
+  ::close(listener);
+  Map(1, "tcp:127.0.0.1:" + std::to_string(port));
+  EXPECT_NE(Call(0x04, 0), 0x1954);
+  EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
+  Map(1, "tcp:localhost:" + std::to_string(port));
+  EXPECT_NE(Call(0x04, 0), 0x1954);
+}
+
+TEST_F(FossilTest, ConnectionResetDropsCarrier) {
+  int port;
+  const int listener = Keep(Listen(&port));
+  Map(1, "tcp:127.0.0.1:" + std::to_string(port));
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const int peer = ::accept(listener, nullptr, nullptr);
+  const linger abort{1, 0};  // close with a reset
+  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::close(peer);
+  EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
+}
+
+TEST_F(FossilTest, UnixSocketLine) {
+  char dir[] = "/tmp/fossil_test_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/node2";
+  const int listener = Keep(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address),
+      0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+
+  Map(1, "unix:" + path + "-missing");
+  EXPECT_NE(Call(0x04, 0), 0x1954);
+  Map(1, "unix:" + path);
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const int peer = Keep(::accept(listener, nullptr, nullptr));
+  Send(0, "menu");
+  posix::FossilFlush();
+  EXPECT_EQ(ReadFor(peer, 50), "menu");
+  WriteAll(peer, "B");
+  ASSERT_TRUE(DataArrives(0));
+  EXPECT_EQ(Receive(0), "B");
+  Forget(peer);
+  EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
+  ::unlink(path.c_str());
+  ::rmdir(dir);
+}
+
+TEST_F(FossilTest, TelnetLineDoublesIacOutAndDecodesIn) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Keep(pair[0]);
+  Keep(pair[1]);
+  Map(1, "fd:" + std::to_string(pair[0]) + ",telnet");
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  Send(0, "a\377b");
+  posix::FossilFlush();
+  EXPECT_EQ(ReadFor(pair[1], 50), "a\377\377b");
+
+  // Only negotiation: nothing waiting.
+  WriteAll(pair[1], "\377\373\001\377\375\003");
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Call(0x03, 0) & kDataWaiting, 0);
+  WriteAll(pair[1], std::string("x\r\0y\r\n\377\377", 8));
+  ASSERT_TRUE(DataArrives(0));
+  EXPECT_EQ(Receive(0), "x\ry\r\377");
+}
+
+TEST_F(FossilTest, MalformedMapIsInitFailure) {
+  Map(1, "fd:notanumber");
+  EXPECT_NE(Call(0x04, 0), 0x1954);
+  Map(1, "fd:999");  // not open
+  EXPECT_NE(Call(0x04, 0), 0x1954);
+  Map(1, "/nonexistent/tty");
+  EXPECT_NE(Call(0x04, 0), 0x1954);
+  EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
+}
+
+// Runs body in a child process and gives its exit status; the child's
+// failures show as a non-zero code.
+template <typename Body>
+int InChild(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    std::_Exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(FossilTest, StdioLineOnACookedPtyIsRawAndRestoredAtProgramExit) {
+  Pty pty = KeepPty();
+  const termios before = Cooked(pty.slave);
+  const int code = InChild([&] {
+    ::dup2(pty.slave, STDIN_FILENO);
+    ::dup2(pty.slave, STDOUT_FILENO);
+    if (posix::StdioIsMapped()) std::_Exit(10);
+    ::setenv("FOSSIL_COM1", "stdio", 1);
+    if (!posix::StdioIsMapped()) std::_Exit(11);
+    if (posix::StdioLineOpen()) std::_Exit(12);
+    if (Call(0x04, 0) != 0x1954) std::_Exit(13);
+    if (!posix::StdioLineOpen()) std::_Exit(14);
+    // The caller types once the line is raw: no echo, no line editing.
+    if (::write(pty.master, "k", 1) != 1) std::_Exit(16);
+    if (!DataArrives(0) || Receive(0) != "k") std::_Exit(15);
+    Send(0, "A\nB");
+    ProgramExit(3);  // no 05h: the exit releases the line
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(ReadFor(pty.master, 50), "A\nB") << "raw output, flushed at exit";
+  termios after;
+  ::tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+TEST_F(FossilTest, StdioLineClosesAtDeinit) {
+  Pty pty = KeepPty();
+  const termios before = Cooked(pty.slave);
+  const int code = InChild([&] {
+    ::dup2(pty.slave, STDIN_FILENO);
+    ::dup2(pty.slave, STDOUT_FILENO);
+    ::setenv("FOSSIL_COM2", "stdio", 1);
+    if (Call(0x04, 1) != 0x1954) std::_Exit(13);
+    Send(1, "bye");
+    Call(0x05, 1);
+    if (posix::StdioLineOpen()) std::_Exit(14);
+    termios now;
+    ::tcgetattr(STDIN_FILENO, &now);
+    if (!SameSettings(before, now)) std::_Exit(15);
+    if (::write(STDOUT_FILENO, "\n", 1) != 1) std::_Exit(16);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFor(pty.master, 50), "bye\r\n") << "cooked again after 05h";
+}
+
+TEST_F(FossilTest, DeviceLineIsReleasedAtProgramExit) {
+  Pty pty = KeepPty();
+  const termios before = Cooked(pty.slave);
+  const int code = InChild([&] {
+    ::setenv("FOSSIL_COM1", pty.path.c_str(), 1);
+    if (Call(0x04, 0) != 0x1954) std::_Exit(13);
+    Send(0, "last\n");
+    ProgramExit(1);
+  });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ReadFor(pty.master, 50), "last\n");
+  termios after;
+  ::tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+}  // namespace
+}  // namespace platform

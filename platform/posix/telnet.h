@@ -1,0 +1,29 @@
+#pragma once
+// Raw telnet on the caller's line, for a socket that the BBS hands over
+// undecoded. Out: the byte 255 (IAC) is doubled. In: IAC IAC is one 255;
+// option negotiation (IAC WILL/WONT/DO/DONT option), subnegotiation (IAC SB
+// ... IAC SE) and the other commands are removed; CR NUL and CR LF are one
+// CR. Negotiation is not answered: the BBS has settled the options before
+// handing the caller over, and the caller's line carries the program's
+// bytes only.
+
+#include <string>
+#include <string_view>
+
+namespace platform::posix {
+
+struct TelnetDecoder {
+  enum class State { kData, kCommand, kOption, kSub, kSubCommand };
+  State state = State::kData;
+  bool after_cr = false;  // the last data byte was a CR
+};
+
+/// Appends to out the caller's bytes in raw; a sequence cut between two
+/// calls is carried over in the decoder.
+void TelnetDecode(TelnetDecoder* decoder, std::string_view raw,
+                  std::string* out);
+
+/// Appends the byte to out as it goes on a telnet line.
+void TelnetEncode(char byte, std::string* out);
+
+}  // namespace platform::posix
