@@ -1,42 +1,15 @@
 #include "doorio/fossil_port.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 #include "tests/support/door_test.h"
 
 namespace {
 
-// The status blocks write into the current directory only through
-// FatalError's logs; each test runs in a fresh temporary directory.
-class FossilPortTest : public DoorTest {
- protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    previous_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("fossil_port_test_" + std::to_string(std::random_device{}()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-
-  static std::string FileText(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
-};
+// FatalError writes its logs into the current directory: each test runs in
+// a fresh temporary one.
+using FossilPortTest = DoorFileTest;
 
 TEST_F(FossilPortTest, InitCallsFunction04hWithThePortIndexAndShowsItsBlock) {
   FossilInit(2);
@@ -57,8 +30,8 @@ TEST_F(FossilPortTest, InitFailureShowsTheComNumberThenFatalError01) {
     fake::Reset();
     fake::SetNow({1996, 3, 7, 14, 5});
     fake::SetInitAnswer(answer);
-    std::filesystem::remove("error.log");
-    std::filesystem::remove("news.dat");
+    std::filesystem::remove(directory_ + "/error.log");
+    std::filesystem::remove(directory_ + "/news.dat");
 
     EXPECT_EQ(EXIT_CODE_OF(FossilInit(2)), 1) << answer;
     EXPECT_EQ(fake::FossilCalls().size(), 1u) << "no deactivation call";
@@ -68,7 +41,7 @@ TEST_F(FossilPortTest, InitFailureShowsTheComNumberThenFatalError01) {
                         "\365 Error initializing COM2.\r\n"
                         "* ERROR 01 occurred on 03/07/1996 at 2:05 pm\r\n"));
     EXPECT_EQ(fake::CallerReceived(), "");
-    EXPECT_EQ(FileText("error.log"),
+    EXPECT_EQ(ReadFile("error.log"),
               "* ERROR 01 occurred on 03/07/1996 at 2:05 pm\r\n");
     EXPECT_EQ(fake::NowMs(), 2000);
   }
