@@ -19,9 +19,10 @@ void WriteEntry(std::uint16_t baud, std::uint8_t port, const PaperEntry& e) {
   first += "\r\n";
   DoorWrite(baud, port, first);
 
-  if (const SecondAuthorLine* second = e.second_author) {
-    std::string line = second->color != nullptr ? second->color : "";
-    line += std::string(second->blanks, ' ') + second->text + "\r\n";
+  if (e.second_author != kNoSecondAuthor) {
+    const SecondAuthorLine& second = kSecondAuthorLines[e.second_author];
+    std::string line = second.color != nullptr ? second.color : "";
+    line += std::string(second.blanks, ' ') + second.text + "\r\n";
     DoorWrite(baud, port, line);
   }
   for (const TitleLine& title : e.titles) {

@@ -14,6 +14,14 @@ struct SecondAuthorLine {
   const char* text;
 };
 
+/// Which second author line an entry has, if any.
+enum SecondAuthor : unsigned char {
+  kNoSecondAuthor,
+  kHamiltonAndMadison,
+  kOrMadison,
+  kOrMadisonFive,
+};
+
 struct TitleLine {
   const char* text = nullptr;  // nullptr: no such line
   int indent = 8;
@@ -21,104 +29,107 @@ struct TitleLine {
 
 struct PaperEntry {
   int number;
-  const char* source;                     // bright red; nullptr: none
-  const char* author;                     // bright blue; nullptr: none
-  const SecondAuthorLine* second_author;  // nullptr: none
-  TitleLine titles[3];                    // bright white
+  const char* source;  // bright red; nullptr: none
+  const char* author;  // bright blue; nullptr: none
+  SecondAuthor second_author;
+  TitleLine titles[3];  // bright white
 };
 
 // clang-format off
-inline constexpr SecondAuthorLine kHamiltonAndMadison = {"\033[1;34m", 4, "HAMILTON and MADISON"};
-inline constexpr SecondAuthorLine kOrMadison          = {nullptr,      4, "or MADISON"};
-inline constexpr SecondAuthorLine kOrMadisonFive      = {nullptr,      5, "or MADISON"};
+inline constexpr SecondAuthorLine kSecondAuthorLines[] = {
+    /* kNoSecondAuthor     */ {nullptr,      0, nullptr},
+    /* kHamiltonAndMadison */ {"\033[1;34m", 4, "HAMILTON and MADISON"},
+    /* kOrMadison          */ {nullptr,      4, "or MADISON"},
+    /* kOrMadisonFive      */ {nullptr,      5, "or MADISON"},
+};
 
 inline constexpr PaperEntry kPaperCatalogue[] = {
-    //No. Source                                                   Author                     Second author line    Title lines (indent 8 unless given)
-    { 1, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"General Introduction"}}},
-    { 2, "For the Independent Journal",                            "by JAY",                  nullptr,              {{"Concerning Dangers from Foreign Force and Influence"}}},
-    { 3, "For the Independent Journal",                            "by JAY",                  nullptr,              {{"Concerning Dangers From Foreign Force and Influence"}, {"(cont'd from No. 2)"}}},
-    { 4, "For the Independent Journal",                            "by JAY",                  nullptr,              {{"Concerning Dangers From Foreign Force and Influence"}, {"(cont'd from No. 3)"}}},
-    { 5, "For the Independent Journal",                            "by JAY",                  nullptr,              {{"Concerning Dangers From Foreign Force and Influence"}, {"(cont'd from No. 4)"}}},
-    { 6, "For the Independent Journal",                            "by  HAMILTON",            nullptr,              {{"Concerning Dangers from Dissensions Between the States"}}},
-    { 7, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"Concerning Dangers from Dissensions Between the States", 10}, {"(cont'd from No. 6)", 10}}},
-    { 8, "From the New York Packet November 20, 1787 by HAMILTON", nullptr,                   nullptr,              {{"The Consequences of Hostilities Between the States"}}},
-    { 9, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"The Union as a Safeguard Against Domestic Faction and Insurrection"}}},
-    {10, "From the New York Packet November 23, 1787",             "by MADISON",              nullptr,              {{"The Union as a Safeguard Against Domestic Faction and", 10}, {"Insurrection (cont'd from No. 9)", 10}}},
-    {11, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"The Utility of the Union in Respect to Commercial Relations and a"}, {"Navy"}}},
-    {12, "From the New York Packet November 27, 1787",             "by HAMILTON",             nullptr,              {{"The Utility of the Union In Respect to Revenue"}}},
-    {13, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"Advantage of the Union in Respect to Economy in Government"}}},
-    {14, "From the New York Packet November 30, 1787",             "by MADISON",              nullptr,              {{"Objections to the Proposed Constitution From Extent of Territory"}, {"Answered"}}},
-    {15, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union"}}},
-    {16, "From the New York Packet December 4, 1787",              "by HAMILTON",             nullptr,              {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union (cont'd from No. 15)"}}},
-    {17, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union (cont'd from No. 16)"}}},
-    {18, "For the Independent Journal",                            "by HAMILTON and MADISON", nullptr,              {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union (cont'd from No. 17)"}}},
-    {19, "For the Independent Journal",                            "by HAMILTON and MADISON", nullptr,              {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union (cont'd from No. 18)"}}},
-    {20, "From the New York Packet December 11, 1787",             "by",                      &kHamiltonAndMadison, {{"The Insufficiency fo the Present Confederation to Preserve the"}, {"Union (cont'd from No. 19)"}}},
-    {21, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"Other Defects of the Present Confederation"}}},
-    {22, "From the New York Packet December 14, 1787",             "by HAMILTON",             nullptr,              {{"Other Defects of the Present Confederation (cont'd from No. 21)"}}},
-    {23, "From the New York Packet December 18, 1787",             "by HAMILTON",             nullptr,              {{"The Necessity of a Government as Energetic as the One Proposed to"}, {"the Preservation of the Union"}}},
-    {24, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"The Powers Necessary to the Common Defense Further Considered"}}},
-    {25, "From the New York Packet December 21, 1787",             "by HAMILTON",             nullptr,              {{"The Powers Necessary to the Common Defense Further Considered"}, {"(cont'd from No. 24)", 10}}},
-    {26, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"The Idea of Restraining the Legislative Authority in Regard to the"}, {"Common Defense Considered"}}},
-    {27, "From the New York Packet December 25, 1787",             "by HAMILTON",             nullptr,              {{"The Idea of Restraining the Legislative Authority in Regard to"}, {"the Common Defense Considered (cont'd from No. 26)"}}},
-    {28, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"The Idea of Restraining the Legislative Authority in Regard to"}, {"the Common Defense Considered (cont'd from No. 27)"}}},
-    {29, "From the Daily Advertiser January 10, 1788",             "by HAMILTON",             nullptr,              {{"Concerning the Militia"}}},
-    {30, "From the New York Packet December 28, 1787",             "by HAMILTON",             nullptr,              {{"Concerning the General Power of Taxation"}}},
-    {31, "From the New York Packet January 1, 1788",               "by HAMILTON",             nullptr,              {{"Concerning the General Power of Taxation (cont'd from No. 30)"}}},
-    {32, "From the Daily Advertiser January 3, 1788",              "by HAMILTON",             nullptr,              {{"Concerning the General Power of Taxation (cont'd from No. 31)"}}},
-    {33, "From the Daily Advertiser January 3, 1788",              "by HAMILTON",             nullptr,              {{"Concerning the General Power of Taxation (cont'd from No. 32)"}}},
-    {34, "From the New York Packet January 4, 1788",               "by HAMILTON",             nullptr,              {{"Concerning the General Power of Taxation (cont'd from No. 33)"}}},
-    {35, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"Concerning the General Power of Taxation (cont'd from No. 34)"}}},
-    {36, "From the New York Packet January 8, 1788",               "by HAMILTON",             nullptr,              {{"Concerning the General Power of Taxation (cont'd from No. 35)"}}},
-    {37, "From the Daily Advertiser January 11, 1788",             "by MADISON",              nullptr,              {{"Concerning the Difficulties of the Convention in Devising a Proper"}, {"Form of Government"}}},
-    {38, "From the New York Packet January 15, 1788",              "by MADISON",              nullptr,              {{"The Same Subject Continued, and the Incoherence of the Objections"}, {"to the New Plan Exposed"}}},
-    {39, "For the Independent Journal",                            "by MADISON",              nullptr,              {{"The Conformity of the Plan to Republican Principles"}}},
-    {40, "From the New York Packet January 18, 1788",              "by MADISON",              nullptr,              {{"The Powers of the Convention to Form a Mixed Government Examined"}, {"and Sustained"}}},
-    {41, "For the Independent Journal",                            "by MADISON",              nullptr,              {{"General View of the Powers Conferred by The Constitution"}}},
-    {42, "From the New York Packet January 22, 1788",              "by MADISON",              nullptr,              {{"The Powers Conferred by the Constitution Further Considered"}}},
-    {43, "For the Independent Journal",                            "by MADISON",              nullptr,              {{"The Powers Conferred by the Constitution Further Considered"}, {"(cont'd from No. 42)"}}},
-    {44, "From the New York Packet January 25, 1788",              "by MADISON",              nullptr,              {{"Restrictions on the Authority of the Several States"}}},
-    {45, "For the Independent Fournal",                            "by MADISON",              nullptr,              {{"The Alleged Danger From the Powers of the Union to the State"}, {"Governments Considered"}}},
-    {46, "From the New York Packet January 29, 1788",              "by MADISON",              nullptr,              {{"The Influence of the State and Federal Governments Compared"}}},
-    {47, "From the New York Packet February 1, 1788",              "by MADISON",              nullptr,              {{"The Particular Structure of the New Government and the"}, {"Distribution of Power Among Its Different Parts"}}},
-    {48, "From the New York Packet February 1, 1788",              "by MADISON",              nullptr,              {{"These Departments Should Not Be So Far Separated as to Have No"}, {"Constitutional Control Over Each Other"}}},
-    {49, "From the New York Packet February 5, 1788",              "by HAMILTON",             &kOrMadison,          {{"Method of Guarding Against the Encroachments of Any One"}, {"Department of Government by Appealing to the People Through a"}, {"Convention"}}},
-    {50, "From the New York Packet February 5, 1788",              "by HAMILTON",             &kOrMadison,          {{"Periodical Appeals to the People Considered"}}},
-    {51, "From the New York Packet February 8, 1788",              "by HAMILTON",             &kOrMadison,          {{"The Structure of the Government Must Furnish the Proper Checks"}, {"and Balances Between the Different Departments"}}},
-    {52, "From the New York Packet February 8, 1788",              "by HAMILTON",             &kOrMadisonFive,      {{"The House of Representatives"}}},
-    {53, "From the New York Packet February 12, 1788",             "by HAMILTON",             &kOrMadison,          {{"The House of Representatives (cont'd from No. 52)"}}},
-    {54, "From the New York Packet February 12, 1788",             "by HAMILTON",             &kOrMadison,          {{"The Apportionment of Members Among the States"}}},
-    {55, "From the New York Packet February 15, 1788",             "by HAMILTON",             &kOrMadison,          {{"The Total Number of the House of Representatives"}}},
-    {56, "From the New York Packet February 19, 1788",             "by HAMILTON",             &kOrMadison,          {{"The Total Number of the House of Representatives (cont'd from No. 55)"}}},
-    {57, "From the New York Packet February 19, 1788",             "by HAMILTON",             &kOrMadison,          {{"The Alleged Tendency of the New Plan to Elevate the Few at the"}, {"Expense of the Many Considered in Connection with Representation"}}},
-    {58, nullptr,                                                  "by MADISON",              nullptr,              {{"Objection That The Number of Members Will Not Be Augmented as the"}, {"Progress of Population Demands Considered"}}},
-    {59, "From the New York Packet February 22, 1788",             "by HAMILTON",             nullptr,              {{"Concerning the Power of Congress to Regulate the Election of"}, {"Members"}}},
-    {60, "From the New York Packet February 26, 1788",             "by HAMILTON",             nullptr,              {{"Concerning the Power of Congress to Regulate the Election of"}, {"Members (cont'd from No. 59)"}}},
-    {61, "From the New York Packet February 26, 1788",             "by HAMILTON",             nullptr,              {{"Concerning the Power of Congress to Regulate the Election of"}, {"Members (cont'd from No. 60)"}}},
-    {62, "For the Independent Journal",                            "by HAMILTON or MADISON",  nullptr,              {{"The Senate"}}},
-    {63, "For the Independent Journal",                            "by HAMILTON or MADISON",  nullptr,              {{"The Senate (cont'd from No. 62)"}}},
-    {64, "From the New York Packet March 7, 1788",                 "by JAY",                  nullptr,              {{"The Powers of the Senate"}}},
-    {65, "From the New York Packet March 7, 1788",                 "by HAMILTON",             nullptr,              {{"The Powers of the Senate (cont'd from No. 64)"}}},
-    {66, "From the New York Packet March 11, 1788",                "by HAMILTON",             nullptr,              {{"Objections to the Power of the Senate To Set as a Court for"}, {"Impeachments Further Considered"}}},
-    {67, "From the New York Packet March 11, 1788",                "by HAMILTON",             nullptr,              {{"The Executive Department"}}},
-    {68, "From the New York Packet March 14, 1788",                "by HAMILTON",             nullptr,              {{"The Mode of Electing the President"}}},
-    {69, "From the New York Packet March 14, 1788",                "by HAMILTON",             nullptr,              {{"The Real Character of the Executive"}}},
-    {70, "From the New York Packet March 18, 1788",                "by HAMILTON",             nullptr,              {{"The Executive Department Further Considered"}}},
-    {71, "From the New York Packet March 18, 1788",                "by HAMILTON",             nullptr,              {{"The Duration in Office of the Executive"}}},
-    {72, "From the New York Packet March 21, 1788",                "by HAMILTON",             nullptr,              {{"The Same Subject Continued, and Re-Eligibility of the Executive"}, {"Considered"}}},
-    {73, "From the New York Packet March 21, 1788",                "by HAMILTON",             nullptr,              {{"The Provision For The Support of the Executive, and the Veto Power"}}},
-    {74, "From the New York Packet March 25, 1788",                "by HAMILTON",             nullptr,              {{"The Command of the Military and Naval Forces, and the Pardoning"}, {"Power of the Executive"}}},
-    {75, "For the Independent Journal",                            "by HAMILTON",             nullptr,              {{"The Treaty-Making Power of the Executive"}}},
-    {76, "From the New York Packet April 1, 1788",                 "by HAMILTON",             nullptr,              {{"The Appointing Power of the Executive"}}},
-    {77, "From the New York Packet April 4, 1788",                 "by HAMILTON",             nullptr,              {{"The Appointing Power Continued and Other Powers of the Executive"}, {"Considered"}}},
-    {78, "From McLEAN'S Edition, New York",                        "by HAMILTON",             nullptr,              {{"The Judiciary Department"}}},
-    {79, "From McLEAN'S Edition, New York",                        "by HAMILTON",             nullptr,              {{"The Judiciary Department (cont'd from No. 78)"}}},
-    {80, "From McLEAN'S Edition, New York",                        "by HAMILTON",             nullptr,              {{"The Powers of the Judiciary"}}},
-    {81, "From McLEAN'S Edition, New York",                        "by HAMILTON",             nullptr,              {{"The Judiciary Continued, and the Distribution of the Judicial"}, {"Authority"}}},
-    {82, "From McLEAN'S Edition, New York",                        "by HAMILTON",             nullptr,              {{"The Judiciary (cont'd from No. 82)"}}},
-    {83, "From McLEAN'S Edition, New York",                        "by HAMILTON",             nullptr,              {{"The Judiciary Continued in Relation to Trial by Jury"}}},
-    {84, "From McLEAN'S Edition, New York",                        "by HAMILTON",             nullptr,              {{"Certain General and Miscellaneous Objections to the Constitution"}, {"Considered and Answered"}}},
-    {85, "From McLEAN'S Edition, New York by HAMILTON",            nullptr,                   nullptr,              {{"Concluding Remarks"}}},
+    //No. Source                                                   Author                     Second author line   Title lines (indent 8 unless given)
+    { 1, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"General Introduction"}}},
+    { 2, "For the Independent Journal",                            "by JAY",                  kNoSecondAuthor,     {{"Concerning Dangers from Foreign Force and Influence"}}},
+    { 3, "For the Independent Journal",                            "by JAY",                  kNoSecondAuthor,     {{"Concerning Dangers From Foreign Force and Influence"}, {"(cont'd from No. 2)"}}},
+    { 4, "For the Independent Journal",                            "by JAY",                  kNoSecondAuthor,     {{"Concerning Dangers From Foreign Force and Influence"}, {"(cont'd from No. 3)"}}},
+    { 5, "For the Independent Journal",                            "by JAY",                  kNoSecondAuthor,     {{"Concerning Dangers From Foreign Force and Influence"}, {"(cont'd from No. 4)"}}},
+    { 6, "For the Independent Journal",                            "by  HAMILTON",            kNoSecondAuthor,     {{"Concerning Dangers from Dissensions Between the States"}}},
+    { 7, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"Concerning Dangers from Dissensions Between the States", 10}, {"(cont'd from No. 6)", 10}}},
+    { 8, "From the New York Packet November 20, 1787 by HAMILTON", nullptr,                   kNoSecondAuthor,     {{"The Consequences of Hostilities Between the States"}}},
+    { 9, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"The Union as a Safeguard Against Domestic Faction and Insurrection"}}},
+    {10, "From the New York Packet November 23, 1787",             "by MADISON",              kNoSecondAuthor,     {{"The Union as a Safeguard Against Domestic Faction and", 10}, {"Insurrection (cont'd from No. 9)", 10}}},
+    {11, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"The Utility of the Union in Respect to Commercial Relations and a"}, {"Navy"}}},
+    {12, "From the New York Packet November 27, 1787",             "by HAMILTON",             kNoSecondAuthor,     {{"The Utility of the Union In Respect to Revenue"}}},
+    {13, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"Advantage of the Union in Respect to Economy in Government"}}},
+    {14, "From the New York Packet November 30, 1787",             "by MADISON",              kNoSecondAuthor,     {{"Objections to the Proposed Constitution From Extent of Territory"}, {"Answered"}}},
+    {15, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union"}}},
+    {16, "From the New York Packet December 4, 1787",              "by HAMILTON",             kNoSecondAuthor,     {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union (cont'd from No. 15)"}}},
+    {17, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union (cont'd from No. 16)"}}},
+    {18, "For the Independent Journal",                            "by HAMILTON and MADISON", kNoSecondAuthor,     {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union (cont'd from No. 17)"}}},
+    {19, "For the Independent Journal",                            "by HAMILTON and MADISON", kNoSecondAuthor,     {{"The Insufficiency of the Present Confederation to Preserve the"}, {"Union (cont'd from No. 18)"}}},
+    {20, "From the New York Packet December 11, 1787",             "by",                      kHamiltonAndMadison, {{"The Insufficiency fo the Present Confederation to Preserve the"}, {"Union (cont'd from No. 19)"}}},
+    {21, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"Other Defects of the Present Confederation"}}},
+    {22, "From the New York Packet December 14, 1787",             "by HAMILTON",             kNoSecondAuthor,     {{"Other Defects of the Present Confederation (cont'd from No. 21)"}}},
+    {23, "From the New York Packet December 18, 1787",             "by HAMILTON",             kNoSecondAuthor,     {{"The Necessity of a Government as Energetic as the One Proposed to"}, {"the Preservation of the Union"}}},
+    {24, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"The Powers Necessary to the Common Defense Further Considered"}}},
+    {25, "From the New York Packet December 21, 1787",             "by HAMILTON",             kNoSecondAuthor,     {{"The Powers Necessary to the Common Defense Further Considered"}, {"(cont'd from No. 24)", 10}}},
+    {26, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"The Idea of Restraining the Legislative Authority in Regard to the"}, {"Common Defense Considered"}}},
+    {27, "From the New York Packet December 25, 1787",             "by HAMILTON",             kNoSecondAuthor,     {{"The Idea of Restraining the Legislative Authority in Regard to"}, {"the Common Defense Considered (cont'd from No. 26)"}}},
+    {28, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"The Idea of Restraining the Legislative Authority in Regard to"}, {"the Common Defense Considered (cont'd from No. 27)"}}},
+    {29, "From the Daily Advertiser January 10, 1788",             "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the Militia"}}},
+    {30, "From the New York Packet December 28, 1787",             "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the General Power of Taxation"}}},
+    {31, "From the New York Packet January 1, 1788",               "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the General Power of Taxation (cont'd from No. 30)"}}},
+    {32, "From the Daily Advertiser January 3, 1788",              "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the General Power of Taxation (cont'd from No. 31)"}}},
+    {33, "From the Daily Advertiser January 3, 1788",              "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the General Power of Taxation (cont'd from No. 32)"}}},
+    {34, "From the New York Packet January 4, 1788",               "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the General Power of Taxation (cont'd from No. 33)"}}},
+    {35, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the General Power of Taxation (cont'd from No. 34)"}}},
+    {36, "From the New York Packet January 8, 1788",               "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the General Power of Taxation (cont'd from No. 35)"}}},
+    {37, "From the Daily Advertiser January 11, 1788",             "by MADISON",              kNoSecondAuthor,     {{"Concerning the Difficulties of the Convention in Devising a Proper"}, {"Form of Government"}}},
+    {38, "From the New York Packet January 15, 1788",              "by MADISON",              kNoSecondAuthor,     {{"The Same Subject Continued, and the Incoherence of the Objections"}, {"to the New Plan Exposed"}}},
+    {39, "For the Independent Journal",                            "by MADISON",              kNoSecondAuthor,     {{"The Conformity of the Plan to Republican Principles"}}},
+    {40, "From the New York Packet January 18, 1788",              "by MADISON",              kNoSecondAuthor,     {{"The Powers of the Convention to Form a Mixed Government Examined"}, {"and Sustained"}}},
+    {41, "For the Independent Journal",                            "by MADISON",              kNoSecondAuthor,     {{"General View of the Powers Conferred by The Constitution"}}},
+    {42, "From the New York Packet January 22, 1788",              "by MADISON",              kNoSecondAuthor,     {{"The Powers Conferred by the Constitution Further Considered"}}},
+    {43, "For the Independent Journal",                            "by MADISON",              kNoSecondAuthor,     {{"The Powers Conferred by the Constitution Further Considered"}, {"(cont'd from No. 42)"}}},
+    {44, "From the New York Packet January 25, 1788",              "by MADISON",              kNoSecondAuthor,     {{"Restrictions on the Authority of the Several States"}}},
+    {45, "For the Independent Fournal",                            "by MADISON",              kNoSecondAuthor,     {{"The Alleged Danger From the Powers of the Union to the State"}, {"Governments Considered"}}},
+    {46, "From the New York Packet January 29, 1788",              "by MADISON",              kNoSecondAuthor,     {{"The Influence of the State and Federal Governments Compared"}}},
+    {47, "From the New York Packet February 1, 1788",              "by MADISON",              kNoSecondAuthor,     {{"The Particular Structure of the New Government and the"}, {"Distribution of Power Among Its Different Parts"}}},
+    {48, "From the New York Packet February 1, 1788",              "by MADISON",              kNoSecondAuthor,     {{"These Departments Should Not Be So Far Separated as to Have No"}, {"Constitutional Control Over Each Other"}}},
+    {49, "From the New York Packet February 5, 1788",              "by HAMILTON",             kOrMadison,          {{"Method of Guarding Against the Encroachments of Any One"}, {"Department of Government by Appealing to the People Through a"}, {"Convention"}}},
+    {50, "From the New York Packet February 5, 1788",              "by HAMILTON",             kOrMadison,          {{"Periodical Appeals to the People Considered"}}},
+    {51, "From the New York Packet February 8, 1788",              "by HAMILTON",             kOrMadison,          {{"The Structure of the Government Must Furnish the Proper Checks"}, {"and Balances Between the Different Departments"}}},
+    {52, "From the New York Packet February 8, 1788",              "by HAMILTON",             kOrMadisonFive,      {{"The House of Representatives"}}},
+    {53, "From the New York Packet February 12, 1788",             "by HAMILTON",             kOrMadison,          {{"The House of Representatives (cont'd from No. 52)"}}},
+    {54, "From the New York Packet February 12, 1788",             "by HAMILTON",             kOrMadison,          {{"The Apportionment of Members Among the States"}}},
+    {55, "From the New York Packet February 15, 1788",             "by HAMILTON",             kOrMadison,          {{"The Total Number of the House of Representatives"}}},
+    {56, "From the New York Packet February 19, 1788",             "by HAMILTON",             kOrMadison,          {{"The Total Number of the House of Representatives (cont'd from No. 55)"}}},
+    {57, "From the New York Packet February 19, 1788",             "by HAMILTON",             kOrMadison,          {{"The Alleged Tendency of the New Plan to Elevate the Few at the"}, {"Expense of the Many Considered in Connection with Representation"}}},
+    {58, nullptr,                                                  "by MADISON",              kNoSecondAuthor,     {{"Objection That The Number of Members Will Not Be Augmented as the"}, {"Progress of Population Demands Considered"}}},
+    {59, "From the New York Packet February 22, 1788",             "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the Power of Congress to Regulate the Election of"}, {"Members"}}},
+    {60, "From the New York Packet February 26, 1788",             "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the Power of Congress to Regulate the Election of"}, {"Members (cont'd from No. 59)"}}},
+    {61, "From the New York Packet February 26, 1788",             "by HAMILTON",             kNoSecondAuthor,     {{"Concerning the Power of Congress to Regulate the Election of"}, {"Members (cont'd from No. 60)"}}},
+    {62, "For the Independent Journal",                            "by HAMILTON or MADISON",  kNoSecondAuthor,     {{"The Senate"}}},
+    {63, "For the Independent Journal",                            "by HAMILTON or MADISON",  kNoSecondAuthor,     {{"The Senate (cont'd from No. 62)"}}},
+    {64, "From the New York Packet March 7, 1788",                 "by JAY",                  kNoSecondAuthor,     {{"The Powers of the Senate"}}},
+    {65, "From the New York Packet March 7, 1788",                 "by HAMILTON",             kNoSecondAuthor,     {{"The Powers of the Senate (cont'd from No. 64)"}}},
+    {66, "From the New York Packet March 11, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"Objections to the Power of the Senate To Set as a Court for"}, {"Impeachments Further Considered"}}},
+    {67, "From the New York Packet March 11, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"The Executive Department"}}},
+    {68, "From the New York Packet March 14, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"The Mode of Electing the President"}}},
+    {69, "From the New York Packet March 14, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"The Real Character of the Executive"}}},
+    {70, "From the New York Packet March 18, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"The Executive Department Further Considered"}}},
+    {71, "From the New York Packet March 18, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"The Duration in Office of the Executive"}}},
+    {72, "From the New York Packet March 21, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"The Same Subject Continued, and Re-Eligibility of the Executive"}, {"Considered"}}},
+    {73, "From the New York Packet March 21, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"The Provision For The Support of the Executive, and the Veto Power"}}},
+    {74, "From the New York Packet March 25, 1788",                "by HAMILTON",             kNoSecondAuthor,     {{"The Command of the Military and Naval Forces, and the Pardoning"}, {"Power of the Executive"}}},
+    {75, "For the Independent Journal",                            "by HAMILTON",             kNoSecondAuthor,     {{"The Treaty-Making Power of the Executive"}}},
+    {76, "From the New York Packet April 1, 1788",                 "by HAMILTON",             kNoSecondAuthor,     {{"The Appointing Power of the Executive"}}},
+    {77, "From the New York Packet April 4, 1788",                 "by HAMILTON",             kNoSecondAuthor,     {{"The Appointing Power Continued and Other Powers of the Executive"}, {"Considered"}}},
+    {78, "From McLEAN'S Edition, New York",                        "by HAMILTON",             kNoSecondAuthor,     {{"The Judiciary Department"}}},
+    {79, "From McLEAN'S Edition, New York",                        "by HAMILTON",             kNoSecondAuthor,     {{"The Judiciary Department (cont'd from No. 78)"}}},
+    {80, "From McLEAN'S Edition, New York",                        "by HAMILTON",             kNoSecondAuthor,     {{"The Powers of the Judiciary"}}},
+    {81, "From McLEAN'S Edition, New York",                        "by HAMILTON",             kNoSecondAuthor,     {{"The Judiciary Continued, and the Distribution of the Judicial"}, {"Authority"}}},
+    {82, "From McLEAN'S Edition, New York",                        "by HAMILTON",             kNoSecondAuthor,     {{"The Judiciary (cont'd from No. 82)"}}},
+    {83, "From McLEAN'S Edition, New York",                        "by HAMILTON",             kNoSecondAuthor,     {{"The Judiciary Continued in Relation to Trial by Jury"}}},
+    {84, "From McLEAN'S Edition, New York",                        "by HAMILTON",             kNoSecondAuthor,     {{"Certain General and Miscellaneous Objections to the Constitution"}, {"Considered and Answered"}}},
+    {85, "From McLEAN'S Edition, New York by HAMILTON",            nullptr,                   kNoSecondAuthor,     {{"Concluding Remarks"}}},
 };
 // clang-format on
 
@@ -156,9 +167,9 @@ constexpr std::size_t WidestLine(const PaperEntry& e) {
                        Digits(e.number) +
                        (e.source ? 1 + Length(e.source) : 0) +
                        (e.author ? 1 + Length(e.author) : 0);
-  if (e.second_author != nullptr) {
-    const std::size_t w =
-        e.second_author->blanks + Length(e.second_author->text);
+  if (e.second_author != kNoSecondAuthor) {
+    const SecondAuthorLine& line = kSecondAuthorLines[e.second_author];
+    const std::size_t w = line.blanks + Length(line.text);
     if (w > widest) widest = w;
   }
   for (const TitleLine& t : e.titles)
@@ -169,7 +180,7 @@ constexpr std::size_t WidestLine(const PaperEntry& e) {
 
 // The empty line, the first line, the second author line, the titles.
 constexpr int ScreenLines(const PaperEntry& e) {
-  int lines = 2 + (e.second_author != nullptr ? 1 : 0);
+  int lines = 2 + (e.second_author != kNoSecondAuthor ? 1 : 0);
   for (const TitleLine& t : e.titles)
     if (t.text != nullptr) ++lines;
   return lines;
@@ -205,6 +216,7 @@ constexpr bool GroupsFitTheScreen(int lines) {
   return true;
 }
 
+static_assert(std::size(kSecondAuthorLines) == kOrMadisonFive + 1);
 static_assert(std::size(kPaperCatalogue) == kPapersPerGroup * kGroups);
 static_assert(NumberedInOrder());
 static_assert(TitlesWellFormed());
