@@ -1,6 +1,8 @@
 #pragma once
 // What the parts of the Linux platform need of one another.
 
+struct termios;
+
 namespace platform::posix {
 
 /// The DOS error number for the errno value of a failed open.
@@ -29,11 +31,39 @@ void FossilReleaseAll();
 /// Writes out the local output and restores the local terminal.
 void ConsoleShutdown();
 
+/// The FOSSIL driver tells the console when it opens a line (04h answered
+/// 1954h) and when it releases it again (05h, program end). While a line is
+/// open the door is in remote mode: a keyboard at end of file, or gone, is
+/// no key rather than the end of the program, and a hang-up is left to the
+/// driver, which reports it as a lost carrier.
+void ConsoleNoteLineOpen(bool open);
+
 // --- Signals (signals.cpp) ---
+
+/// Installs the handlers (once; the program does it as it starts): SIGINT
+/// sets the Ctrl-Break flag, SIGHUP and SIGTERM the hang-up flag, SIGPIPE is
+/// ignored, and a fatal signal restores the saved terminals before the
+/// process dies of it.
+void InstallSignalHandlers();
 
 /// True once SIGHUP or SIGTERM has arrived. The driver reports it as a lost
 /// carrier; in local mode the console ends the program with exit code 1.
 bool HangUpSignalled();
+
+/// True when SIGINT has arrived since the last call; the flag is cleared.
+bool TakeInterrupt();
+
+/// A descriptor that turns readable whenever a handled signal arrives: poll
+/// it beside the input so that a wait ends at once. DrainSignalWake empties
+/// it; look at the flags after draining.
+int SignalWakeFd();
+void DrainSignalWake();
+
+/// Settings to put back on the terminal fd should a fatal signal end the
+/// process; the latest saved are put back first. ForgetOnFatalSignal drops
+/// the latest ones saved for fd, once they have been put back in order.
+void RestoreOnFatalSignal(int fd, const termios& settings);
+void ForgetOnFatalSignal(int fd);
 
 // --- Expanded memory (ems.cpp) ---
 

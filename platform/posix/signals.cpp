@@ -1,9 +1,141 @@
-// Signals on Linux. Not yet handled: the default actions apply.
+// Signals on Linux. None of them may end the door by its default action:
+// Ctrl-C and a hang-up become flags that the console and the FOSSIL driver
+// act on along their own paths, and a fatal signal puts the terminals back
+// the way they were before the process dies of it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix/posix_internal.h"
 
 namespace platform::posix {
+namespace {
 
-bool HangUpSignalled() { return false; }
+volatile sig_atomic_t hang_up = 0;
+volatile sig_atomic_t interrupted = 0;
+int wake_pipe[2] = {-1, -1};
+
+// Terminal settings to put back if a fatal signal arrives. A slot is filled
+// before it is marked in use, so the handler never sees half a slot.
+struct SavedTerminal {
+  volatile sig_atomic_t order = 0;  // 0: free; higher: saved later
+  int fd = -1;
+  termios settings{};
+};
+SavedTerminal saved_terminals[8];
+sig_atomic_t last_order = 0;
+
+void Wake() {
+  const int saved_errno = errno;
+  if (wake_pipe[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t put = ::write(wake_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  Wake();
+}
+
+void OnHangUp(int) {
+  hang_up = 1;
+  Wake();
+}
+
+void RestoreTerminals() {
+  // The latest settings first: they were saved over the earlier ones, so the
+  // earliest, the terminal as the program found it, is put back last.
+  sig_atomic_t below = last_order + 1;
+  for (;;) {
+    SavedTerminal* latest = nullptr;
+    for (SavedTerminal& slot : saved_terminals) {
+      if (slot.order != 0 && slot.order < below &&
+          (latest == nullptr || slot.order > latest->order))
+        latest = &slot;
+    }
+    if (latest == nullptr) return;
+    ::tcsetattr(latest->fd, TCSANOW, &latest->settings);
+    below = latest->order;
+  }
+}
+
+void OnFatal(int signal_number) {
+  RestoreTerminals();
+  // The handler was reset to the default on entry; dying of the same signal
+  // keeps the exit status (and a core dump) what it would have been.
+  ::raise(signal_number);
+}
+
+void Handle(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;  // no SA_RESTART: a blocked poll must wake up
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+  Handle(SIGINT, OnInterrupt, 0);
+  Handle(SIGHUP, OnHangUp, 0);
+  Handle(SIGTERM, OnHangUp, 0);
+  Handle(SIGPIPE, SIG_IGN, 0);
+  // clang-format off
+  constexpr int kFatal[] = {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+                            SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                            SIGXFSZ, SIGSYS};
+  // clang-format on
+  for (const int signal_number : kFatal)
+    Handle(signal_number, OnFatal, SA_RESETHAND | SA_NODEFER);
+}
+
+bool HangUpSignalled() { return hang_up != 0; }
+
+bool TakeInterrupt() {
+  if (interrupted == 0) return false;
+  interrupted = 0;
+  return true;
+}
+
+int SignalWakeFd() { return wake_pipe[0]; }
+
+void DrainSignalWake() {
+  char bytes[64];
+  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void RestoreOnFatalSignal(int fd, const termios& settings) {
+  for (SavedTerminal& slot : saved_terminals) {
+    if (slot.order != 0) continue;
+    slot.fd = fd;
+    slot.settings = settings;
+    slot.order = ++last_order;
+    return;
+  }
+}
+
+void ForgetOnFatalSignal(int fd) {
+  SavedTerminal* latest = nullptr;
+  for (SavedTerminal& slot : saved_terminals) {
+    if (slot.order != 0 && slot.fd == fd &&
+        (latest == nullptr || slot.order > latest->order))
+      latest = &slot;
+  }
+  if (latest != nullptr) latest->order = 0;
+}
 
 }  // namespace platform::posix

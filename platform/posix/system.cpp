@@ -1,15 +1,43 @@
-// The process on Linux: its end, its own file, PATH and the clock.
+// The process on Linux: its start, its end, its own file, PATH and the clock.
 
+#include "platform/system.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "platform/posix/posix_internal.h"
-#include "platform/system.h"
 
 namespace platform {
+namespace {
+
+// A BBS may start the door with standard input, output or error closed.
+// Left closed, the next descriptor opened (a caller's socket, a drop file)
+// would take its number, and the local echo or the keyboard would reach it.
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
+// Runs before main: from the first instruction of the program on, no signal
+// may end it by its default action.
+[[maybe_unused]] const bool process_started = [] {
+  OpenClosedStandardDescriptors();
+  posix::InstallSignalHandlers();
+  return true;
+}();
+
+}  // namespace
 
 void ProgramExit(int code) {
   posix::EmsReleaseAll();

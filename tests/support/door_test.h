@@ -10,10 +10,7 @@
 #include "callerinfo/door_info.h"
 #include "menus/text_color.h"
 #include "platform/fake/fake.h"
-
-/// ESC as \e, CR as \r, LF as \n, other control and high bytes as \ooo, so a
-/// failing comparison of screen bytes can be read.
-std::string Printable(std::string_view bytes);
+#include "tests/support/printable.h"
 
 /// Runs statement and gives the exit code it ended the program with, or -1
 /// when it returned.

@@ -1,4 +1,4 @@
-#include "tests/support/door_test.h"
+#include "tests/support/printable.h"
 
 #include <cstdio>
 #include <filesystem>

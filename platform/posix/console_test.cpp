@@ -1,0 +1,489 @@
+// The local console against a real terminal: each test runs the console in
+// a child process on a pseudo-terminal of its own (or on pipes) and plays
+// the sysop at the far end.
+
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_internal.h"
+#include "platform/system.h"
+#include "tests/support/child_process.h"
+#include "tests/support/printable.h"
+
+namespace {
+
+void SendTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void SleepMs(int ms) {
+  timespec wait{ms / 1000, (ms % 1000) * 1000000L};
+  ::nanosleep(&wait, nullptr);
+}
+
+// The child reads keys until it reads q, and reports each as a number.
+int ReportKeysUntilQ(int report_fd) {
+  platform::LocalWrite("ready");
+  for (;;) {
+    const char key = platform::LocalReadKey();
+    if (key == 'q') return 0;
+    SendTo(report_fd, std::to_string(static_cast<unsigned char>(key)) + " ");
+  }
+}
+
+termios SettingsOf(const Child& child) {
+  const int fd = child.OpenChildTerminal();
+  termios settings{};
+  EXPECT_EQ(::tcgetattr(fd, &settings), 0);
+  ::close(fd);
+  return settings;
+}
+
+bool IsRaw(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0 &&
+         (settings.c_iflag & ICRNL) == 0;
+}
+
+bool IsAsFound(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO | ISIG)) ==
+             (ICANON | ECHO | ISIG) &&
+         (settings.c_iflag & ICRNL) != 0;
+}
+
+TEST(ConsoleKeysTest, ExtendedKeysComeAsZeroThenScanCode) {
+  struct Case {
+    const char* typed;
+    const char* want;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"\033[A",    "0 72 "},  {"\033OA",  "0 72 "},  // Up
+    {"\033[B",    "0 80 "},  {"\033OB",  "0 80 "},  // Down
+    {"\033[D",    "0 75 "},  {"\033[C",  "0 77 "},  // Left, Right
+    {"\033[H",    "0 71 "},  {"\033OH",  "0 71 "},  // Home
+    {"\033[1~",   "0 71 "},  {"\033[7~", "0 71 "},
+    {"\033[F",    "0 79 "},  {"\033OF",  "0 79 "},  // End
+    {"\033[4~",   "0 79 "},  {"\033[8~", "0 79 "},
+    {"\033[5~",   "0 73 "},  {"\033[6~", "0 81 "},  // PgUp, PgDn
+    {"\033[2~",   "0 82 "},  {"\033[3~", "0 83 "},  // Ins, Del
+    {"\033OP",    "0 59 "},  {"\033[11~", "0 59 "}, {"\033[[A", "0 59 "},  // F1
+    {"\033OS",    "0 62 "},  {"\033[14~", "0 62 "},                       // F4
+    {"\033[15~",  "0 63 "},  {"\033[[E",  "0 63 "},                       // F5
+    {"\033[17~",  "0 64 "},  {"\033[21~", "0 68 "},                       // F6, F10
+    {"\033[1;5A", "0 72 "},  // Ctrl-Up: the arrow all the same
+    {"\033[24~",  ""},       // F12: no PC scan code, nothing
+    {"\033x",     "27 120 "},  // ESC and a letter together: Esc, then x
+    {"a\r\b\177", "97 13 8 127 "},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Pipe report;
+    Child child = Child::Fork([&]() -> int {
+      report.CloseRead();
+      return ReportKeysUntilQ(report.write);
+    });
+    report.CloseWrite();
+    ASSERT_TRUE(child.WaitFor("ready"));
+    // The whole sequence in one go, then the end marker on its own.
+    child.Type(c.typed);
+    SleepMs(20);
+    child.Type("q");
+    EXPECT_EQ(child.Wait(), 0) << Printable(c.typed);
+    EXPECT_EQ(report.ReadAll(), c.want) << Printable(c.typed);
+  }
+}
+
+TEST(ConsoleKeysTest, SequencesBackToBackAreSeparateKeys) {
+  Pipe report;
+  Child child = Child::Fork([&]() -> int {
+    report.CloseRead();
+    return ReportKeysUntilQ(report.write);
+  });
+  report.CloseWrite();
+  ASSERT_TRUE(child.WaitFor("ready"));
+  child.Type("\033[Ax\033OP\033[6~\033\033[Bq");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(report.ReadAll(), "0 72 120 0 59 0 81 27 0 80 ");
+}
+
+TEST(ConsoleKeysTest, LoneEscIsTheEscKeyAfterAShortWait) {
+  Pipe report;
+  Child child = Child::Fork([&]() -> int {
+    report.CloseRead();
+    return ReportKeysUntilQ(report.write);
+  });
+  report.CloseWrite();
+  ASSERT_TRUE(child.WaitFor("ready"));
+  child.Type("\033");
+  SleepMs(300);  // long past the wait for the rest of a sequence
+  child.Type("[A");
+  SleepMs(20);
+  child.Type("q");
+  EXPECT_EQ(child.Wait(), 0);
+  // Esc alone; the [ and A typed later are keys of their own.
+  EXPECT_EQ(report.ReadAll(), "27 91 65 ");
+}
+
+TEST(ConsoleKeysTest, KeyTestReportsTheWaitingScanCode) {
+  Pipe report;
+  Child child = Child::Fork([&]() -> int {
+    report.CloseRead();
+    std::string seen;
+    platform::LocalWrite("ready");
+    while (!platform::LocalKeyPressed()) platform::Delay(10);
+    seen += std::to_string(platform::LocalReadKey()) + " ";
+    seen += platform::LocalKeyPressed() ? "waiting " : "none ";
+    seen += std::to_string(platform::LocalReadKey()) + " ";
+    seen += platform::LocalKeyPressed() ? "waiting" : "none";
+    SendTo(report.write, seen);
+    return 0;
+  });
+  report.CloseWrite();
+  ASSERT_TRUE(child.WaitFor("ready"));
+  child.Type("\033[D");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(report.ReadAll(), "0 waiting 75 none");
+}
+
+TEST(ConsoleTerminalTest, RawWhileRunningAndRestoredAtProgramExit) {
+  Child child = Child::Fork([]() -> int {
+    platform::LocalWrite("ready");
+    platform::LocalReadKey();
+    platform::ProgramExit(7);
+  });
+  ASSERT_TRUE(child.WaitFor("ready"));
+  EXPECT_TRUE(IsRaw(SettingsOf(child)));
+  const int keep = child.OpenChildTerminal();  // keeps the settings alive
+  child.Type("k");
+  EXPECT_EQ(child.Wait(), 7);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(keep, &after), 0);
+  ::close(keep);
+  EXPECT_TRUE(IsAsFound(after));
+}
+
+TEST(ConsoleTerminalTest, RestoredWhenAFatalSignalEndsTheProgram) {
+  Child child = Child::Fork([]() -> int {
+    platform::LocalWrite("ready");
+    platform::LocalReadKey();
+    ::raise(SIGSEGV);
+    return 0;
+  });
+  ASSERT_TRUE(child.WaitFor("ready"));
+  EXPECT_TRUE(IsRaw(SettingsOf(child)));
+  const int keep = child.OpenChildTerminal();
+  child.Type("k");
+  EXPECT_EQ(child.Wait(), 128 + SIGSEGV);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(keep, &after), 0);
+  ::close(keep);
+  EXPECT_TRUE(IsAsFound(after));
+}
+
+TEST(ConsoleBreakTest, CtrlCTypedEndsAtTheKeyReadWith255) {
+  Child child = Child::Fork([]() -> int {
+    platform::LocalWrite("Name> ");
+    platform::LocalReadLine(126);
+    return 0;
+  });
+  ASSERT_TRUE(child.WaitFor("Name> "));
+  child.Type("Al");
+  ASSERT_TRUE(child.WaitFor("Name> Al"));
+  child.Type("\003x\r");
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_EQ(Printable(child.OutputAfter("Name> ")), "Al^C\\r\\n");
+}
+
+TEST(ConsoleBreakTest, CtrlCWinsOverKeysTypedBeforeIt) {
+  // As the Ctrl-Break key did: the keys not yet read are thrown away.
+  Child child = Child::Fork([]() -> int {
+    platform::LocalWrite("ready");
+    platform::Delay(1);
+    SleepMs(200);
+    platform::LocalReadKey();
+    return 0;
+  });
+  ASSERT_TRUE(child.WaitFor("ready"));
+  child.Type("ab\003");
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_EQ(Printable(child.OutputAfter("ready")), "^C\\r\\n");
+}
+
+TEST(ConsoleBreakTest, SigintBeforeTheReopenEndsAtTheNextWrite) {
+  Child child = Child::Fork([]() -> int {
+    platform::LocalWrite("one ");
+    ::raise(SIGINT);
+    platform::LocalWrite("two ");
+    return 0;
+  });
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_EQ(Printable(child.Output()), "one ^C\\r\\n");
+}
+
+TEST(ConsoleBreakTest, AfterTheReopenAWriteGoesOnAndTheKeyReadStops) {
+  Pipe out;
+  ChildOptions options;
+  options.descriptors = {{1, out.write}};
+  Child child = Child::Fork(
+      []() -> int {
+        platform::LocalReopenOnStdout();
+        ::raise(SIGINT);
+        platform::LocalWrite("two ");
+        platform::LocalReadKey();
+        return 0;
+      },
+      options);
+  out.CloseWrite();
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_EQ(Printable(out.ReadAll()), "two ^C\\r\\n");
+}
+
+TEST(ConsoleBreakTest, SigintWakesAKeyReadOnAPipe) {
+  Pipe keys;
+  ChildOptions options;
+  options.terminal = false;
+  options.descriptors = {{0, keys.read}};
+  Child child = Child::Fork(
+      []() -> int {
+        platform::LocalReadKey();
+        return 0;
+      },
+      options);
+  SleepMs(100);
+  EXPECT_TRUE(child.Running());
+  ::kill(child.pid(), SIGINT);
+  EXPECT_EQ(child.Wait(2000), 255);
+}
+
+TEST(ConsoleInputEndTest, LocalModeEndsWithOneWhenTheKeyboardIsGone) {
+  struct Case {
+    const char* what;
+    bool hang_up_terminal;
+    int signal_number;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"terminal hung up", true,  0},
+    {"SIGHUP",           false, SIGHUP},
+    {"SIGTERM",          false, SIGTERM},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Child child = Child::Fork([]() -> int {
+      platform::LocalWrite("ready");
+      platform::LocalReadKey();
+      return 0;
+    });
+    ASSERT_TRUE(child.WaitFor("ready")) << c.what;
+    if (c.hang_up_terminal) child.HangUp();
+    if (c.signal_number != 0) ::kill(child.pid(), c.signal_number);
+    EXPECT_EQ(child.Wait(2000), 1) << c.what;
+  }
+}
+
+TEST(ConsoleInputEndTest, LocalModeEndsWithOneAtEndOfFile) {
+  // A line edit on a pipe that ends before Enter, and a key read on
+  // /dev/null: both end, neither waits nor spins.
+  Pipe keys;
+  SendTo(keys.write, "ab");
+  keys.CloseWrite();
+  ChildOptions options;
+  options.terminal = false;
+  options.descriptors = {{0, keys.read}};
+  Child line = Child::Fork(
+      []() -> int {
+        platform::LocalReadLine(126);
+        return 0;
+      },
+      options);
+  EXPECT_EQ(line.Wait(2000), 1);
+
+  options.descriptors = {{0, ::open("/dev/null", O_RDONLY | O_CLOEXEC)}};
+  Child key = Child::Fork(
+      []() -> int {
+        platform::LocalReadKey();
+        return 0;
+      },
+      options);
+  EXPECT_EQ(key.Wait(2000), 1);
+  ::close(options.descriptors[0].second);
+}
+
+TEST(ConsoleInputEndTest, HangUpSignalEndsALocalWait) {
+  Child child = Child::Fork([]() -> int {
+    platform::LocalWrite("ready");
+    platform::Delay(20000);
+    return 0;
+  });
+  ASSERT_TRUE(child.WaitFor("ready"));
+  ::kill(child.pid(), SIGHUP);
+  EXPECT_EQ(child.Wait(2000), 1);
+}
+
+TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
+  Pipe report;
+  ChildOptions options;
+  options.terminal = false;
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  options.descriptors = {{0, null_fd}};
+  Child child = Child::Fork(
+      [&]() -> int {
+        report.CloseRead();
+        platform::posix::ConsoleNoteLineOpen(true);
+        std::string seen;
+        for (int i = 0; i < 20; ++i) {
+          seen += platform::LocalKeyPressed() ? "k" : ".";
+          platform::Delay(1);
+        }
+        ::raise(SIGHUP);  // the driver's business now, not the console's
+        seen += platform::LocalKeyPressed() ? "k" : ".";
+        platform::Delay(1);
+        SendTo(report.write, seen);
+        return 5;
+      },
+      options);
+  ::close(null_fd);
+  report.CloseWrite();
+  EXPECT_EQ(child.Wait(), 5);
+  EXPECT_EQ(report.ReadAll(), std::string(21, '.'));
+}
+
+TEST(ConsoleOutputTest, DirectLinesGoToTheTerminalEchoToStandardOutput) {
+  Pipe out;
+  ChildOptions options;
+  options.descriptors = {{1, out.write}};
+  Child child = Child::Fork(
+      []() -> int {
+        platform::LocalWrite("direct\r\n");
+        platform::LocalReopenOnStdout();
+        platform::LocalWrite("\033[1;31mecho\r\n\200\377");
+        platform::ProgramExit(0);
+      },
+      options);
+  out.CloseWrite();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(Printable(child.Output()), "direct\\r\\n");
+  EXPECT_EQ(Printable(out.ReadAll()), Printable("\033[1;31mecho\r\n\200\377"));
+}
+
+TEST(ConsoleOutputTest, DirectLinesGoToStandardErrorWithoutATerminal) {
+  Pipe out;
+  Pipe err;
+  ChildOptions options;
+  options.terminal = false;
+  options.descriptors = {{1, out.write}, {2, err.write}};
+  Child child = Child::Fork(
+      []() -> int {
+        platform::LocalWrite("direct");
+        platform::LocalReopenOnStdout();
+        platform::LocalWrite("echo");
+        platform::ProgramExit(0);
+      },
+      options);
+  out.CloseWrite();
+  err.CloseWrite();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(err.ReadAll(), "direct");
+  EXPECT_EQ(out.ReadAll(), "echo");
+}
+
+TEST(ConsoleOutputTest, HeldUntilAWaitAKeyReadOrTheEnd) {
+  Child child = Child::Fork([]() -> int {
+    platform::LocalWrite("a");
+    SleepMs(300);
+    platform::Delay(1);
+    platform::LocalWrite("b");
+    SleepMs(300);
+    platform::LocalReadKey();
+    platform::LocalWrite("c");
+    SleepMs(300);
+    platform::ProgramExit(0);
+  });
+  // Nothing for the first 300 ms: the output is held, not written per byte.
+  EXPECT_FALSE(child.WaitFor("a", 150));
+  EXPECT_TRUE(child.WaitFor("a", 2000));
+  EXPECT_FALSE(child.WaitFor("ab", 150));
+  EXPECT_TRUE(child.WaitFor("ab", 2000));
+  child.Type("k");
+  EXPECT_FALSE(child.WaitFor("abc", 150));
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.Output(), "abc");
+}
+
+TEST(ConsoleOutputTest, AVanishedScreenNeverStopsTheDoor) {
+  Pipe out;
+  ChildOptions options;
+  options.descriptors = {{1, out.write}};
+  out.CloseRead();  // nobody reads standard output any more
+  Child child = Child::Fork(
+      []() -> int {
+        platform::LocalReopenOnStdout();
+        for (int i = 0; i < 1000; ++i) platform::LocalWrite("echo echo\r\n");
+        platform::Delay(1);
+        platform::ProgramExit(3);
+      },
+      options);
+  out.CloseWrite();
+  EXPECT_EQ(child.Wait(), 3);
+}
+
+TEST(ConsoleOutputTest, ClearScreenClearsAndHomesTheLocalScreen) {
+  Child child = Child::Fork([]() -> int {
+    platform::LocalClearScreen();
+    platform::ProgramExit(0);
+  });
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(Printable(child.Output()), "\\e[2J\\e[H");
+}
+
+TEST(LineInputTest, EditsEchoesAndStopsAtTheLimit) {
+  struct Case {
+    const char* typed;
+    std::size_t limit;
+    const char* line;
+    const char* echo;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"Jim\r",              126, "Jim",   "Jim\r\n"},
+    {"Jiw\177m\r",         126, "Jim",   "Jiw\b \bm\r\n"},
+    {"Jiw\bm\r",           126, "Jim",   "Jiw\b \bm\r\n"},
+    {"\b\r",               126, "",      "\r\n"},
+    {"Bob\033Al\r",        126, "Al",    "Bob\b \b\b \b\b \bAl\r\n"},
+    {"abcdef\r",           4,   "abcd",  "abcd\r\n"},
+    {"ab\033[Ac\r",        126, "abc",   "abc\r\n"},  // an arrow is no character
+    {"a\tb\r",             126, "ab",    "ab\r\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Pipe report;
+    Child child = Child::Fork([&]() -> int {
+      report.CloseRead();
+      platform::LocalWrite(">");
+      SendTo(report.write, platform::LocalReadLine(c.limit));
+      platform::ProgramExit(0);
+    });
+    report.CloseWrite();
+    ASSERT_TRUE(child.WaitFor(">"));
+    child.Type(c.typed);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(report.ReadAll(), c.line) << Printable(c.typed);
+    EXPECT_EQ(Printable(child.OutputAfter(">")), Printable(c.echo))
+        << Printable(c.typed);
+  }
+}
+
+}  // namespace

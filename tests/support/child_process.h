@@ -1,0 +1,126 @@
+#pragma once
+// Running a program, or a piece of test code, in a child process the way a
+// BBS or a sysop would start the door: on a terminal of its own (a new
+// pseudo-terminal that becomes its controlling terminal) or on descriptors
+// the test hands it, in a directory, with changes to the environment. Every
+// wait has a deadline, so a door that hangs fails its test instead of the
+// suite; a child still running at the end is killed.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+/// A temporary directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// path() + "/" + name.
+  std::string File(std::string_view name) const;
+  void Write(std::string_view name, std::string_view bytes) const;
+  /// The file's bytes; empty when it is missing.
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+/// How to start the child.
+struct ChildOptions {
+  /// The child's working directory; empty: the test's own.
+  std::string directory;
+  /// "NAME=value" sets a variable, a bare "NAME" removes it.
+  std::vector<std::string> environment;
+  /// With a terminal (the default), standard input, output and error are a
+  /// new pseudo-terminal, the child's controlling terminal, whose far end
+  /// the test reads and writes. Output processing is off on it, so the
+  /// bytes read are the bytes the child wrote.
+  bool terminal = true;
+  /// Descriptors for the child: {child's fd, test's fd}; a test's fd of -1
+  /// closes that descriptor in the child. Applied after the terminal, so
+  /// {1, pipe} sends standard output to a pipe while the terminal stays the
+  /// controlling one.
+  std::vector<std::pair<int, int>> descriptors;
+};
+
+class Child {
+ public:
+  /// Runs the program: argv[0] is its path.
+  static Child Spawn(const std::vector<std::string>& argv,
+                     const ChildOptions& options = {});
+  /// Runs body in a forked copy of the test; the child exits with what body
+  /// returns (or ends however the code under test ends it).
+  static Child Fork(const std::function<int()>& body,
+                    const ChildOptions& options = {});
+
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&&) = delete;
+  ~Child();
+
+  int pid() const { return pid_; }
+  /// The test's end of the child's terminal; -1 without one.
+  int terminal() const { return master_; }
+  /// Opens the child's terminal from the test's side, as the child sees it
+  /// (for its settings); the caller closes it.
+  int OpenChildTerminal() const;
+
+  /// Types bytes on the child's terminal.
+  void Type(std::string_view bytes);
+  /// Closes the test's end of the terminal: the child's terminal hangs up.
+  void HangUp();
+
+  /// Reads the terminal until text has appeared in the output or timeout_ms
+  /// has passed; true when it appeared.
+  bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  /// Everything read from the terminal so far.
+  const std::string& Output() const { return output_; }
+  /// The output read after the first appearance of marker (empty when it
+  /// has not appeared).
+  std::string OutputAfter(std::string_view marker) const;
+
+  /// Waits for the child to end, reading its terminal meanwhile. Returns its
+  /// exit code, 128 + the signal when a signal ended it, or -1 when it was
+  /// still running after timeout_ms (it is then killed).
+  int Wait(int timeout_ms = 5000);
+  /// True while the child has not ended.
+  bool Running();
+
+ private:
+  Child(int pid, int master) : pid_(pid), master_(master) {}
+  static Child Start(const std::function<void()>& run,
+                     const ChildOptions& options);
+  // Reads what the terminal holds, waiting up to timeout_ms for the first
+  // byte; false when the terminal is closed or hung up.
+  bool ReadSome(int timeout_ms);
+
+  int pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;  // the exit code or 128 + signal, once ended
+  std::string output_;
+};
+
+/// A pipe whose ends the test closes (or hands to a child) as it likes.
+struct Pipe {
+  Pipe();
+  ~Pipe();
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void CloseRead();
+  void CloseWrite();
+  /// Reads until end of file or timeout_ms; the bytes read.
+  std::string ReadAll(int timeout_ms = 5000);
+  int read = -1;
+  int write = -1;
+};
+
+/// Copies the built program into directory, with its text store
+/// (vosk11d.ovr) when one lies beside it, as a sysop installs the door;
+/// returns the path of the copy.
+std::string InstallDoor(const std::string& binary, const TempDir& directory);
