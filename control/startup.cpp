@@ -9,9 +9,11 @@
 #include "menus/text_color.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "texts/text_store.h"
 
 void RunDoor() {
   IntegritySelfCheck();
+  TextStoreInit();
   platform::LocalClearScreen();
   LoadDoorInfo();
   platform::LocalClearScreen();

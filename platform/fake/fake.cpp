@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/fake/fake_ems.h"
 #include "platform/fossil.h"
 #include "platform/system.h"
 
@@ -56,7 +57,10 @@ std::string Hex(unsigned value, int digits) {
 
 }  // namespace
 
-void Reset() { S() = State(); }
+void Reset() {
+  S() = State();
+  ResetEms();
+}
 
 void CallerSends(std::string_view bytes, long at_ms) {
   for (char c : bytes) S().caller_bytes.push_back({at_ms, c});

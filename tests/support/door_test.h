@@ -11,6 +11,7 @@
 #include "menus/text_color.h"
 #include "platform/fake/fake.h"
 #include "tests/support/printable.h"
+#include "texts/text_store.h"
 
 /// Runs statement and gives the exit code it ended the program with, or -1
 /// when it returned.
@@ -30,6 +31,7 @@ class DoorTest : public ::testing::Test {
     fake::Reset();
     DoorInfo = DoorInfoRecord{};
     TextColor.clear();
+    TextStoreReset();
   }
 };
 

@@ -1,0 +1,159 @@
+// The text store at run time.
+
+#include "texts/text_store.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/crc32.h"
+#include "platform/ems.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "texts/text_store_format.h"
+
+namespace {
+
+constexpr std::string_view kStoreName = "vosk11d.ovr";
+constexpr int kNotFoundExit = 1;
+constexpr int kNoStoreExit = 2;
+constexpr int kModuleReadError = 209;
+
+struct TextStoreState {
+  bool open = false;
+  platform::File file;      // open until the store sits in expanded memory
+  platform::EmsHandle ems;  // valid once it does
+  TextStoreIndex index{};
+  std::vector<char> module_memory;
+};
+
+TextStoreState Store;
+
+std::string InDirectory(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.ends_with('/')) path += '/';
+  path += name;
+  return path;
+}
+
+platform::File OpenStoreFile() {
+  platform::File file = platform::FileOpenRead(kStoreName);
+  if (file.IsOpen()) return file;
+
+  const std::string self = platform::SelfPath();
+  const std::size_t slash = self.rfind('/');
+  if (slash != std::string::npos) {
+    file = platform::FileOpenRead(self.substr(0, slash + 1) + std::string(kStoreName));
+    if (file.IsOpen()) return file;
+  }
+
+  const std::string path = platform::PathVariable();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view directory =
+        std::string_view(path).substr(start, end - start);
+    // An empty entry would be the current directory, tried first already.
+    if (!directory.empty()) {
+      file = platform::FileOpenRead(InDirectory(directory, kStoreName));
+      if (file.IsOpen()) return file;
+    }
+    start = end + 1;
+  }
+  return platform::File{};
+}
+
+// Reads the index; false when the file holds no store.
+bool ReadIndex(platform::File file, long long size) {
+  if (size < static_cast<long long>(kTextStoreIndexEnd)) return false;
+  std::string header(kTextStoreIndexEnd, '\0');
+  if (platform::FileReadAt(file, 0, header.data(), header.size()) !=
+      static_cast<long>(header.size()))
+    return false;
+  return TextStoreDecode(header, static_cast<std::uint64_t>(size), &Store.index);
+}
+
+// Copies the whole store into expanded memory, a page at a time; returns
+// the outcome's message.
+std::string_view CopyIntoExpandedMemory(std::uint64_t size) {
+  if (!platform::EmsInstalled()) return " -EMS Driver Not Installed!";
+  std::uint16_t segment;
+  if (!platform::EmsPageFrame(&segment)) return " -Not Enough EMS Memory!";
+  const std::size_t pages =
+      static_cast<std::size_t>((size + platform::kEmsPageSize - 1) / platform::kEmsPageSize);
+  const platform::EmsHandle handle = platform::EmsAllocate(pages);
+  if (!handle.IsValid()) return " -Not Enough EMS Memory!";
+
+  std::vector<char> page(platform::kEmsPageSize);
+  for (std::uint64_t offset = 0; offset < size; offset += page.size()) {
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(page.size(), size - offset));
+    if (platform::FileReadAt(Store.file, offset, page.data(), count) !=
+            static_cast<long>(count) ||
+        !platform::EmsCopyIn(handle, static_cast<std::size_t>(offset),
+                             page.data(), count)) {
+      platform::EmsFree(handle);
+      return " -Overlay File I/O Error!";
+    }
+  }
+  Store.ems = handle;
+  platform::FileClose(Store.file);
+  Store.file = platform::File{};
+  return " -OK!";
+}
+
+}  // namespace
+
+void TextStoreInit() {
+  TextStoreReset();
+  platform::LocalWrite("\r\n\r\n");
+  platform::LocalWrite("Initializing Overlay");
+  Store.file = OpenStoreFile();
+  if (!Store.file.IsOpen()) {
+    platform::LocalWrite(" -Overlay Not Found! Halting Program.");
+    platform::ProgramExit(kNotFoundExit);
+  }
+  const long long size = platform::FileSize(Store.file);
+  if (!ReadIndex(Store.file, size)) {
+    platform::LocalWrite(" -Overlay Manager Error! Halting Program.");
+    platform::ProgramExit(kNoStoreExit);
+  }
+  Store.open = true;
+  platform::LocalWrite(" -OK!\r\n");
+
+  // The module memory holds the largest module, in whole 16-byte units.
+  std::size_t largest = 0;
+  for (const TextStoreEntry& entry : Store.index)
+    largest = std::max<std::size_t>(largest, entry.length);
+  const std::size_t memory_size = (largest + 15) / 16 * 16;
+  Store.module_memory.assign(memory_size, '\0');
+
+  platform::LocalWrite("Checking for EMS(");
+  platform::LocalWrite(std::to_string(memory_size));
+  platform::LocalWrite(" bytes required!)");
+  platform::LocalWrite(CopyIntoExpandedMemory(static_cast<std::uint64_t>(size)));
+}
+
+std::string_view TextStoreLoadModule(int module) {
+  if (!Store.open || module < 0 || module >= kTextStoreModules)
+    platform::RuntimeError(kModuleReadError);
+  const TextStoreEntry& entry = Store.index[static_cast<std::size_t>(module)];
+  char* memory = Store.module_memory.data();
+  const bool read =
+      Store.ems.IsValid()
+          ? platform::EmsCopyOut(Store.ems, entry.offset, memory, entry.length)
+          : platform::FileReadAt(Store.file, entry.offset, memory, entry.length) ==
+                static_cast<long>(entry.length);
+  const std::string_view text(memory, entry.length);
+  if (!read || platform::Crc32(text) != entry.crc)
+    platform::RuntimeError(kModuleReadError);
+  return text;
+}
+
+void TextStoreReset() {
+  if (Store.file.IsOpen()) platform::FileClose(Store.file);
+  if (Store.ems.IsValid()) platform::EmsFree(Store.ems);
+  Store = TextStoreState{};
+}
