@@ -355,10 +355,10 @@ bool LocalKeyPressed() {
   Console& c = C();
   Pump(0);
   Decode();
-  // Ctrl-C, or a keyboard that is gone in local mode, ends the program at the
-  // read that follows.
-  if (c.break_pending || LocalUserGone()) return true;
-  return !c.keys.empty();
+  // A keyboard that is gone has no key: only a blocking read, which local
+  // mode makes, ends the program for it. Ctrl-C ends it at the read that
+  // follows.
+  return c.break_pending || !c.keys.empty();
 }
 
 char LocalReadKey() {

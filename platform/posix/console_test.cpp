@@ -333,6 +333,32 @@ TEST(ConsoleInputEndTest, HangUpSignalEndsALocalWait) {
   EXPECT_EQ(child.Wait(2000), 1);
 }
 
+TEST(ConsoleInputEndTest, AKeyboardAtEndOfFileHasNoKey) {
+  // Remote mode polls the keyboard; a BBS that gives the door /dev/null
+  // must not end the visit or make the poll report keys.
+  Pipe report;
+  ChildOptions options;
+  options.terminal = false;
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  options.descriptors = {{0, null_fd}};
+  Child child = Child::Fork(
+      [&]() -> int {
+        report.CloseRead();
+        std::string seen;
+        for (int i = 0; i < 5; ++i) {
+          seen += platform::LocalKeyPressed() ? "k" : ".";
+          platform::Delay(1);
+        }
+        SendTo(report.write, seen);
+        return 5;
+      },
+      options);
+  ::close(null_fd);
+  report.CloseWrite();
+  EXPECT_EQ(child.Wait(), 5);
+  EXPECT_EQ(report.ReadAll(), ".....");
+}
+
 TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
   Pipe report;
   ChildOptions options;
