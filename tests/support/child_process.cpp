@@ -277,7 +277,7 @@ bool Child::WaitFor(std::string_view text, int timeout_ms) {
 }
 
 std::string Child::OutputAfter(std::string_view marker) const {
-  const std::size_t at = output_.find(marker);
+  const std::size_t at = output_.rfind(marker);
   if (at == std::string::npos) return {};
   return output_.substr(at + marker.size());
 }

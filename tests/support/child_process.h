@@ -81,8 +81,8 @@ class Child {
   bool WaitFor(std::string_view text, int timeout_ms = 5000);
   /// Everything read from the terminal so far.
   const std::string& Output() const { return output_; }
-  /// The output read after the first appearance of marker (empty when it
-  /// has not appeared).
+  /// The output read after the last appearance of marker (empty when it
+  /// has not appeared): the screen since the last clear, for one.
   std::string OutputAfter(std::string_view marker) const;
 
   /// Waits for the child to end, reading its terminal meanwhile. Returns its
