@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -179,6 +180,8 @@ TEST(ConsoleTerminalTest, RestoredWhenAFatalSignalEndsTheProgram) {
   Child child = Child::Fork([]() -> int {
     platform::LocalWrite("ready");
     platform::LocalReadKey();
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     ::raise(SIGSEGV);
     return 0;
   });

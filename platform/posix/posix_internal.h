@@ -65,6 +65,12 @@ void DrainSignalWake();
 void RestoreOnFatalSignal(int fd, const termios& settings);
 void ForgetOnFatalSignal(int fd);
 
+// --- The process (system.cpp) ---
+
+/// Opens /dev/null on standard input, output or error where the program was
+/// started with one of them closed. Runs as the program starts.
+void OpenClosedStandardDescriptors();
+
 // --- Expanded memory (ems.cpp) ---
 
 /// Gives back every expanded-memory page still allocated.

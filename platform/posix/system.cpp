@@ -13,7 +13,7 @@
 #include "platform/posix/posix_internal.h"
 
 namespace platform {
-namespace {
+namespace posix {
 
 // A BBS may start the door with standard input, output or error closed.
 // Left closed, the next descriptor opened (a caller's socket, a drop file)
@@ -29,10 +29,14 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+}  // namespace posix
+
+namespace {
+
 // Runs before main: from the first instruction of the program on, no signal
 // may end it by its default action.
 [[maybe_unused]] const bool process_started = [] {
-  OpenClosedStandardDescriptors();
+  posix::OpenClosedStandardDescriptors();
   posix::InstallSignalHandlers();
   return true;
 }();

@@ -1,0 +1,265 @@
+// DOS-style files against the real file system, in temporary directories.
+
+#include "platform/files.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_internal.h"
+#include "tests/support/child_process.h"
+#include "tests/support/printable.h"
+
+namespace {
+
+using platform::File;
+
+std::string ReadAllBytes(File file) {
+  std::string bytes;
+  for (int byte; (byte = platform::FileReadByte(file)) >= 0;)
+    bytes.push_back(static_cast<char>(byte));
+  return bytes;
+}
+
+TEST(FilesTest, AnExistingFileOpensWhateverTheCaseOfItsName) {
+  struct Case {
+    const char* on_disk;
+    const char* asked;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"DOOR.SYS",     "door.sys"},
+    {"door.sys",     "DOOR.SYS"},
+    {"Door.Sys",     "dOOR.sYS"},
+    {"PCBOARD.SYS",  "pcboard.sys"},
+    {"callinfo.bbs", "callinfo.bbs"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write(c.on_disk, "COM1:\r\n");
+    int error = 0;
+    File file = platform::FileOpenRead(dir.File(c.asked), &error);
+    ASSERT_TRUE(file.IsOpen()) << c.asked << " error " << error;
+    EXPECT_EQ(ReadAllBytes(file), "COM1:\r\n");
+    platform::FileClose(file);
+  }
+}
+
+TEST(FilesTest, TheNameAsWrittenWinsWhenBothExist) {
+  TempDir dir;
+  dir.Write("DOOR.SYS", "upper");
+  dir.Write("door.sys", "lower");
+  File file = platform::FileOpenRead(dir.File("door.sys"));
+  EXPECT_EQ(ReadAllBytes(file), "lower");
+  platform::FileClose(file);
+}
+
+TEST(FilesTest, ACreatedFileKeepsItsNameAsWritten) {
+  TempDir dir;
+  dir.Write("DOOR!.INF", "old");
+  File file = platform::FileCreate(dir.File("door!.inf"));
+  ASSERT_TRUE(file.IsOpen());
+  platform::FileWriteLine(file, "Jim");
+  platform::FileWriteLine(file, "");
+  platform::FileClose(file);
+  EXPECT_EQ(Printable(dir.Read("door!.inf")), "Jim\\r\\n\\r\\n");
+  EXPECT_EQ(dir.Read("DOOR!.INF"), "old");
+}
+
+TEST(FilesTest, ErrnoBecomesTheDosErrorNumber) {
+  struct Case {
+    int errno_value;
+    int dos;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {ENOENT,       2},
+    {ENOTDIR,      3}, {ENAMETOOLONG, 3},
+    {EMFILE,       4}, {ENFILE,       4},
+    {EACCES,       5}, {EPERM,        5}, {EROFS, 5},
+    {EBADF,        6},
+    {EISDIR,       5}, {ELOOP,        5}, {ETXTBSY, 5},  // any other: denied
+  };
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::posix::DosOpenError(c.errno_value), c.dos)
+        << c.errno_value;
+}
+
+TEST(FilesTest, FailedOpensGiveTheirDosErrorNumbers) {
+  TempDir dir;
+  dir.Write("plain", "x");
+  ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+  enum How { kRead, kCreate, kAppend };
+  struct Case {
+    const char* what;
+    std::string name;
+    How how;
+    int want;
+  };
+  const Case cases[] = {
+      {"missing file", dir.File("door.sys"), kRead, 2},
+      {"a file taken for a folder", dir.File("plain/door.sys"), kRead, 3},
+      {"a name too long", dir.File(std::string(300, 'a')), kCreate, 3},
+      {"a folder read as a file", dir.File("folder"), kRead, 5},
+      {"a folder created over", dir.File("folder"), kCreate, 5},
+      {"a folder appended to", dir.File("FOLDER"), kAppend, 5},
+  };
+  for (const Case& c : cases) {
+    int error = 0;
+    const File file = c.how == kRead ? platform::FileOpenRead(c.name, &error)
+                      : c.how == kCreate ? platform::FileCreate(c.name, &error)
+                                         : platform::FileAppend(c.name, &error);
+    EXPECT_FALSE(file.IsOpen()) << c.what;
+    EXPECT_EQ(error, c.want) << c.what;
+  }
+}
+
+TEST(FilesTest, NoAccessIsErrorFive) {
+  // Root may write anywhere: the child gives up its privileges first.
+  TempDir dir;
+  dir.Write("secret", "x");
+  ASSERT_EQ(::chmod(dir.File("secret").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  Pipe report;
+  ChildOptions options;
+  options.terminal = false;
+  Child child = Child::Fork(
+      [&]() -> int {
+        report.CloseRead();
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+          return 99;
+        int create = 0;
+        int read = 0;
+        platform::FileCreate(dir.File("error.log"), &create);
+        platform::FileOpenRead(dir.File("SECRET"), &read);
+        const std::string seen =
+            std::to_string(create) + " " + std::to_string(read);
+        return ::write(report.write, seen.data(), seen.size()) > 0 ? 0 : 98;
+      },
+      options);
+  report.CloseWrite();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(report.ReadAll(), "5 5");
+}
+
+TEST(FilesTest, TooManyOpenFilesIsErrorFour) {
+  TempDir dir;
+  dir.Write("door.sys", "x");
+  ChildOptions options;
+  options.terminal = false;
+  Child child = Child::Fork(
+      [&]() -> int {
+        const rlimit few{16, 16};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 99;
+        for (int i = 0; i < 32; ++i) {
+          int error = 0;
+          if (!platform::FileOpenRead(dir.File("DOOR.SYS"), &error).IsOpen())
+            return error;
+        }
+        return 98;
+      },
+      options);
+  EXPECT_EQ(child.Wait(), 4);
+}
+
+TEST(FilesTest, AppendReplacesAnEndOfFileMarkInTheLast128Bytes) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const std::string long_text(200, 'a');
+  const std::string mark_early = "a\032" + std::string(198, 'b');
+  const std::string mark_at_edge = std::string(72, 'a') + "\032" +
+                                   std::string(127, 'b');  // 128 from the end
+  // clang-format off
+  const Case cases[] = {
+    {"empty file",           "",                 "new\r\n"},
+    {"no mark",              "old\r\n",          "old\r\nnew\r\n"},
+    {"mark last",            "old\r\n\032",      "old\r\nnew\r\n"},
+    {"two marks: the first", "a\032b\032",       "anew\r\n"},
+    {"only a mark",          "\032",             "new\r\n"},
+    {"mark before the tail", mark_early,         mark_early + "new\r\n"},
+    {"mark 128 from the end", mark_at_edge,      std::string(72, 'a') + "new\r\n"},
+    {"long, no mark",        long_text,          long_text + "new\r\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("ERROR.LOG", c.before);
+    int error = 0;
+    File file = platform::FileAppend(dir.File("error.log"), &error);
+    ASSERT_TRUE(file.IsOpen()) << c.what << " error " << error;
+    platform::FileWriteLine(file, "new");
+    platform::FileClose(file);
+    EXPECT_EQ(Printable(dir.Read("ERROR.LOG")), Printable(c.after)) << c.what;
+  }
+}
+
+TEST(FilesTest, AppendToAMissingFileFailsWithTwo) {
+  TempDir dir;
+  int error = 0;
+  EXPECT_FALSE(platform::FileAppend(dir.File("news.dat"), &error).IsOpen());
+  EXPECT_EQ(error, 2);
+  EXPECT_FALSE(dir.Exists("news.dat"));
+}
+
+TEST(FilesTest, BytesReadInOrderPeekedAndAtRandom) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 10000; ++i) bytes.push_back(static_cast<char>(i * 7));
+  dir.Write("store", bytes);
+  File file = platform::FileOpenRead(dir.File("store"));
+  EXPECT_EQ(platform::FileSize(file), 10000);
+  EXPECT_EQ(platform::FilePeekByte(file), 0);
+  EXPECT_EQ(ReadAllBytes(file), bytes);  // across the read buffer's refills
+  EXPECT_EQ(platform::FilePeekByte(file), -1);
+  EXPECT_EQ(platform::FileReadByte(file), -1);
+  char some[8];
+  EXPECT_EQ(platform::FileReadAt(file, 9996, some, sizeof some), 4);
+  EXPECT_EQ(std::string(some, 4), bytes.substr(9996));
+  platform::FileClose(file);
+}
+
+TEST(FilesTest, AFailedReadOrWriteIsTheStandardStop) {
+  struct Case {
+    const char* what;
+    void (*action)();
+    int want;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"read fails", [] {
+       // Address 0 of the process's own memory cannot be read: EIO.
+       platform::FileReadByte(platform::FileOpenRead("/proc/self/mem"));
+     }, 100},
+    {"write fails", [] {
+       platform::FileWrite(platform::FileCreate("/dev/full"), "x");
+     }, 101},
+    {"line write fails", [] {
+       platform::FileWriteLine(platform::FileCreate("/dev/full"), "x");
+     }, 101},
+    {"read of no file", [] { platform::FileReadByte(File{}); }, 6},
+    {"write of no file", [] { platform::FileWrite(File{}, "x"); }, 6},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Child child = Child::Fork([&]() -> int {
+      c.action();
+      return 0;
+    });
+    EXPECT_EQ(child.Wait(), c.want) << c.what;
+    EXPECT_EQ(Printable(child.Output()),
+              Printable("Runtime error " + std::to_string(c.want) + "\r\n"))
+        << c.what;
+  }
+}
+
+}  // namespace

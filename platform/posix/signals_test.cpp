@@ -1,0 +1,88 @@
+// Signals on Linux: none of them ends the door by its default action.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix_internal.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using platform::posix::HangUpSignalled;
+using platform::posix::SignalWakeFd;
+using platform::posix::TakeInterrupt;
+
+bool WakeReadable() {
+  pollfd wake{SignalWakeFd(), POLLIN, 0};
+  return ::poll(&wake, 1, 0) == 1;
+}
+
+ChildOptions NoTerminal() {
+  ChildOptions options;
+  options.terminal = false;
+  return options;
+}
+
+TEST(SignalsTest, HangUpAndTerminateSetTheHangUpFlag) {
+  for (const int signal_number : {SIGHUP, SIGTERM}) {
+    Child child = Child::Fork(
+        [signal_number] {
+          if (HangUpSignalled() || WakeReadable()) return 2;
+          ::raise(signal_number);
+          if (!HangUpSignalled()) return 3;
+          if (!WakeReadable()) return 4;
+          platform::posix::DrainSignalWake();
+          return WakeReadable() ? 5 : 0;
+        },
+        NoTerminal());
+    EXPECT_EQ(child.Wait(), 0) << signal_number;
+  }
+}
+
+TEST(SignalsTest, InterruptIsTakenOnce) {
+  Child child = Child::Fork(
+      [] {
+        if (TakeInterrupt()) return 2;
+        ::raise(SIGINT);
+        if (HangUpSignalled()) return 3;
+        if (!TakeInterrupt()) return 4;
+        return TakeInterrupt() ? 5 : 0;
+      },
+      NoTerminal());
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(SignalsTest, AWriteToAClosedPipeFailsInsteadOfEndingTheProgram) {
+  Pipe pipe;
+  Child child = Child::Fork(
+      [&] {
+        pipe.CloseRead();
+        const ssize_t put = ::write(pipe.write, "x", 1);
+        return put < 0 && errno == EPIPE ? 0 : 2;
+      },
+      NoTerminal());
+  pipe.CloseRead();
+  pipe.CloseWrite();
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(SignalsTest, AFatalSignalStillEndsTheProgramByThatSignal) {
+  for (const int signal_number : {SIGSEGV, SIGABRT, SIGQUIT, SIGUSR1}) {
+    Child child = Child::Fork(
+        [signal_number] {
+          const rlimit no_core{0, 0};
+          ::setrlimit(RLIMIT_CORE, &no_core);
+          ::raise(signal_number);
+          return 0;
+        },
+        NoTerminal());
+    EXPECT_EQ(child.Wait(), 128 + signal_number) << signal_number;
+  }
+}
+
+}  // namespace
