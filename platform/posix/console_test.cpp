@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fossil.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
@@ -476,6 +477,80 @@ TEST(ConsoleOutputTest, ClearScreenClearsAndHomesTheLocalScreen) {
   });
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_EQ(Printable(child.Output()), "\\e[2J\\e[H");
+}
+
+// The caller is on standard input and output: what the door sees as its
+// terminal is the caller's.
+ChildOptions StdioMapped() {
+  ChildOptions options;
+  options.environment = {"FOSSIL_COM1=stdio"};
+  return options;
+}
+
+std::uint16_t Fossil(std::uint8_t function, std::uint8_t data = 0) {
+  platform::FossilRegisters registers;
+  registers.ah = function;
+  registers.al = data;
+  registers.dx = 0;  // COM1
+  return platform::FossilInterrupt(registers);
+}
+
+TEST(ConsoleStdioTest, LinesBeforeTheBannerNeverReachTheCaller) {
+  Child child = Child::Fork(
+      []() -> int {
+        platform::LocalClearScreen();
+        platform::LocalWrite("Initializing Overlay -OK!\r\n");
+        platform::LocalReopenOnStdout();
+        // Local mode over stdio: the terminal is the console as usual.
+        platform::LocalWrite("banner");
+        platform::ProgramExit(0);
+      },
+      StdioMapped());
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(Printable(child.Output()), "banner");
+}
+
+TEST(ConsoleStdioTest, CtrlBreakStillEndsTheStartWithNothingShown) {
+  Child child = Child::Fork(
+      []() -> int {
+        ::raise(SIGINT);
+        platform::LocalWrite("start-up line");
+        return 0;
+      },
+      StdioMapped());
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_EQ(Printable(child.Output()), "");
+}
+
+TEST(ConsoleStdioTest, WithTheLineOpenNoEchoAndNoLocalKey) {
+  Pipe report;
+  Child child = Child::Fork(
+      [&]() -> int {
+        report.CloseRead();
+        if (Fossil(0x04) != 0x1954) return 2;
+        platform::LocalReopenOnStdout();
+        for (const char c : std::string("ready")) {
+          Fossil(0x01, static_cast<std::uint8_t>(c));
+          platform::LocalWrite(std::string_view(&c, 1));  // the echo
+        }
+        std::string seen;
+        for (int i = 0; i < 30; ++i) {
+          seen += platform::LocalKeyPressed() ? "k" : ".";
+          platform::Delay(10);
+        }
+        // The caller's key is the driver's to hand out.
+        seen += " " + std::to_string(Fossil(0x02) & 0xFF);
+        ::write(report.write, seen.data(), seen.size());
+        Fossil(0x05);
+        platform::ProgramExit(0);
+      },
+      StdioMapped());
+  report.CloseWrite();
+  ASSERT_TRUE(child.WaitFor("ready"));
+  child.Type("k");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.Output(), "ready");  // once: from the driver, not the echo
+  EXPECT_EQ(report.ReadAll(), std::string(30, '.') + " 107");
 }
 
 TEST(LineInputTest, EditsEchoesAndStopsAtTheLimit) {
