@@ -60,7 +60,8 @@ TEST(LayOutTextTest, LongParagraphLineKeepsEveryWordInOrder) {
     // A line is broken only where the next word would not fit.
     if (i + 1 < lines.size()) {
       const std::size_t next_word = lines[i + 1].find(' ');
-      EXPECT_GT(lines[i].size() + 1 + lines[i + 1].substr(0, next_word).size(), 79u)
+      EXPECT_GT(lines[i].size() + 1 + lines[i + 1].substr(0, next_word).size(),
+                79u)
           << lines[i];
     }
     rebuilt += lines[i] + " ";

@@ -21,12 +21,14 @@ const std::string kGreen = "\033[1;32m";
 const std::string kPageStart = "\033[2J\033[1;1H";
 const std::string kQuitPrompt =
     "\r\n                    [Q to Quit or Any Other Key To Continue]";
-const std::string kAnyKeyPrompt = "\r\n                            <Any Key To Continue>";
+const std::string kAnyKeyPrompt =
+    "\r\n                            <Any Key To Continue>";
 
 // "Line first" to "Line last", each with its CR LF.
 std::string Lines(int first, int last) {
   std::string text;
-  for (int i = first; i <= last; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  for (int i = first; i <= last; ++i)
+    text += "Line " + std::to_string(i) + "\r\n";
   return text;
 }
 
@@ -62,7 +64,8 @@ TEST_F(TextModuleTest, PagesOf23LinesInTextColorWithThePromptsBetween) {
   fake::CallerSends(" x");
   PaperTextModule(1, kBaud, kPort, kGreen);
   const std::string want = kPageStart + kGreen + PageText(1, 23) + kQuitPrompt +
-                           kPageStart + kGreen + PageText(24, 30) + kAnyKeyPrompt;
+                           kPageStart + kGreen + PageText(24, 30) +
+                           kAnyKeyPrompt;
   EXPECT_EQ(Printable(fake::CallerReceived()), Printable(want));
   EXPECT_TRUE(fake::LocalScreen().ends_with(want));
 }
@@ -98,7 +101,8 @@ TEST_F(TextModuleTest, TheLastPageEndsWithAnyKeyPrompt) {
     int lines;
     std::size_t quit_prompts;  // one page more than these
   };
-  const Case cases[] = {{1, 0}, {22, 0}, {23, 0}, {24, 1}, {46, 1}, {47, 2}, {100, 4}};
+  const Case cases[] = {{1, 0},  {22, 0}, {23, 0}, {24, 1},
+                        {46, 1}, {47, 2}, {100, 4}};
   for (const Case& c : cases) {
     fake::Reset();
     OpenStore(Lines(1, c.lines));
@@ -117,7 +121,8 @@ TEST_F(TextModuleTest, BlankLinesAreShownAndTheTextColorIsAnyColor) {
   fake::TypeKeys(" ");
   PaperTextModule(1, 0, 0, "\033[1;30m");
   EXPECT_TRUE(fake::LocalScreen().ends_with(
-      "\033[2J\033[1;1H\033[1;30mFEDERALIST No. 1\r\n\r\n\r\nGeneral Introduction"
+      "\033[2J\033[1;1H\033[1;30mFEDERALIST No. 1\r\n\r\n\r\nGeneral "
+      "Introduction"
       "\r\n                            <Any Key To Continue>"))
       << Printable(fake::LocalScreen());
 }
@@ -170,10 +175,13 @@ TEST_F(TextModuleTest, EveryWordOfEveryTextReachesTheScreenInOrder) {
       std::snprintf(name, sizeof name, "foreword.txt");
     else
       std::snprintf(name, sizeof name, "federalist-%02d.txt", module);
-    const std::string source = ReadWhole(std::string(VOSK_DATA_DIR) + "/" + name);
+    const std::string source =
+        ReadWhole(std::string(VOSK_DATA_DIR) + "/" + name);
     ASSERT_FALSE(source.empty()) << name;
-    if (module == kForewordModule) foreword_size = source.size();
-    else EXPECT_LT(foreword_size, source.size()) << name;
+    if (module == kForewordModule)
+      foreword_size = source.size();
+    else
+      EXPECT_LT(foreword_size, source.size()) << name;
 
     fake::TypeKeys(std::string(40, ' '));
     const std::size_t start = fake::LocalScreen().size();

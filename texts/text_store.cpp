@@ -44,7 +44,8 @@ platform::File OpenStoreFile() {
   const std::string self = platform::SelfPath();
   const std::size_t slash = self.rfind('/');
   if (slash != std::string::npos) {
-    file = platform::FileOpenRead(self.substr(0, slash + 1) + std::string(kStoreName));
+    file = platform::FileOpenRead(self.substr(0, slash + 1) +
+                                  std::string(kStoreName));
     if (file.IsOpen()) return file;
   }
 
@@ -72,7 +73,8 @@ bool ReadIndex(platform::File file, long long size) {
   if (platform::FileReadAt(file, 0, header.data(), header.size()) !=
       static_cast<long>(header.size()))
     return false;
-  return TextStoreDecode(header, static_cast<std::uint64_t>(size), &Store.index);
+  return TextStoreDecode(header, static_cast<std::uint64_t>(size),
+                         &Store.index);
 }
 
 // Copies the whole store into expanded memory, a page at a time; returns
@@ -81,8 +83,8 @@ std::string_view CopyIntoExpandedMemory(std::uint64_t size) {
   if (!platform::EmsInstalled()) return " -EMS Driver Not Installed!";
   std::uint16_t segment;
   if (!platform::EmsPageFrame(&segment)) return " -Not Enough EMS Memory!";
-  const std::size_t pages =
-      static_cast<std::size_t>((size + platform::kEmsPageSize - 1) / platform::kEmsPageSize);
+  const std::size_t pages = static_cast<std::size_t>(
+      (size + platform::kEmsPageSize - 1) / platform::kEmsPageSize);
   const platform::EmsHandle handle = platform::EmsAllocate(pages);
   if (!handle.IsValid()) return " -Not Enough EMS Memory!";
 
@@ -133,7 +135,8 @@ void TextStoreInit() {
   platform::LocalWrite("Checking for EMS(");
   platform::LocalWrite(std::to_string(memory_size));
   platform::LocalWrite(" bytes required!)");
-  platform::LocalWrite(CopyIntoExpandedMemory(static_cast<std::uint64_t>(size)));
+  platform::LocalWrite(
+      CopyIntoExpandedMemory(static_cast<std::uint64_t>(size)));
 }
 
 std::string_view TextStoreLoadModule(int module) {
@@ -144,7 +147,8 @@ std::string_view TextStoreLoadModule(int module) {
   const bool read =
       Store.ems.IsValid()
           ? platform::EmsCopyOut(Store.ems, entry.offset, memory, entry.length)
-          : platform::FileReadAt(Store.file, entry.offset, memory, entry.length) ==
+          : platform::FileReadAt(Store.file, entry.offset, memory,
+                                 entry.length) ==
                 static_cast<long>(entry.length);
   const std::string_view text(memory, entry.length);
   if (!read || platform::Crc32(text) != entry.crc)

@@ -70,7 +70,8 @@ inline std::string TextStoreEncode(const std::vector<std::string>& modules) {
   std::string store(kTextStoreSignature);
   PutNumber(store, kTextStoreVersion, 2);
   PutNumber(store, static_cast<std::uint32_t>(modules.size()), 2);
-  std::size_t offset = kTextStoreHeaderSize + modules.size() * kTextStoreEntrySize;
+  std::size_t offset =
+      kTextStoreHeaderSize + modules.size() * kTextStoreEntrySize;
   for (const std::string& module : modules) {
     PutNumber(store, static_cast<std::uint32_t>(offset), 4);
     PutNumber(store, static_cast<std::uint32_t>(module.size()), 4);

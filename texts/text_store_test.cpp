@@ -19,7 +19,8 @@ std::vector<std::string> Modules(std::size_t largest = 40001,
                                  std::string_view tag = "") {
   std::vector<std::string> modules;
   for (int i = 0; i < kTextStoreModules; ++i)
-    modules.push_back("Module " + std::to_string(i) + std::string(tag) + "\r\n");
+    modules.push_back("Module " + std::to_string(i) + std::string(tag) +
+                      "\r\n");
   modules[83] = std::string(largest - 2, 'x') + "\r\n";
   return modules;
 }
@@ -50,7 +51,8 @@ TEST_F(TextStoreTest, RoundTripGivesBackEveryModuleFromExpandedMemory) {
   TextStoreInit();
   EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kOpened + " -OK!"));
   for (int i = 0; i < kTextStoreModules; ++i)
-    EXPECT_EQ(TextStoreLoadModule(i), modules[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(TextStoreLoadModule(i), modules[static_cast<std::size_t>(i)])
+        << i;
 }
 
 TEST_F(TextStoreTest, RoundTripWithoutExpandedMemoryReadsTheFile) {
@@ -59,7 +61,8 @@ TEST_F(TextStoreTest, RoundTripWithoutExpandedMemoryReadsTheFile) {
   WriteFile("vosk11d.ovr", TextStoreEncode(modules));
   TextStoreInit();
   for (int i = kTextStoreModules - 1; i >= 0; --i)
-    EXPECT_EQ(TextStoreLoadModule(i), modules[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(TextStoreLoadModule(i), modules[static_cast<std::size_t>(i)])
+        << i;
 }
 
 TEST_F(TextStoreTest, ModuleMemoryIsTheLargestModuleInWhole16ByteUnits) {
@@ -113,14 +116,17 @@ TEST_F(TextStoreTest, SearchTakesTheFirstFileThatOpens) {
       fs::remove(directory_ + "/" + place + "vosk11d.ovr");
     fs::remove(directory_ + "/VOSK11D.OVR");
     auto file_of = [](const std::string& place) {
-      return place.empty() ? std::string("vosk11d.ovr")
+      return place.empty()                          ? std::string("vosk11d.ovr")
              : place.find('.') != std::string::npos ? place
                                                     : place + "/vosk11d.ovr";
     };
-    for (const std::string& place : c.valid) WriteFile(file_of(place), Store(place));
+    for (const std::string& place : c.valid)
+      WriteFile(file_of(place), Store(place));
     for (const std::string& place : c.junk)
-      WriteFile(file_of(place), "This is not the store you are looking for.\r\n");
-    fake::SetSelfPath(c.self_path.empty() ? "" : directory_ + "/" + c.self_path);
+      WriteFile(file_of(place),
+                "This is not the store you are looking for.\r\n");
+    fake::SetSelfPath(c.self_path.empty() ? ""
+                                          : directory_ + "/" + c.self_path);
     std::string path = c.path;
     for (std::size_t at; (at = path.find('@')) != std::string::npos;)
       path.replace(at, 1, directory_);
@@ -128,7 +134,8 @@ TEST_F(TextStoreTest, SearchTakesTheFirstFileThatOpens) {
 
     EXPECT_EQ(EXIT_CODE_OF(TextStoreInit()), c.exit_code) << c.name;
     if (c.exit_code == -1) {
-      EXPECT_EQ(TextStoreLoadModule(1), "Module 1" + c.taken + "\r\n") << c.name;
+      EXPECT_EQ(TextStoreLoadModule(1), "Module 1" + c.taken + "\r\n")
+          << c.name;
     }
   }
 }
@@ -218,7 +225,8 @@ TEST_F(TextStoreTest, ExpandedMemoryOutcomes) {
     // Only a copy in expanded memory survives the file losing its modules.
     fs::resize_file(directory_ + "/vosk11d.ovr", kTextStoreIndexEnd);
     const bool from_ems = c.pages_held > 0;
-    EXPECT_EQ(EXIT_CODE_OF(TextStoreLoadModule(7)), from_ems ? -1 : 209) << c.name;
+    EXPECT_EQ(EXIT_CODE_OF(TextStoreLoadModule(7)), from_ems ? -1 : 209)
+        << c.name;
   }
 }
 

@@ -24,8 +24,8 @@ bool ReadText(const char* path, std::string* text) {
 
 int main(int argc, char** argv) {
   if (argc != 2 + kTextStoreModules) {
-    std::fprintf(stderr,
-                 "usage: build_text_store OUTPUT FOREWORD PAPER1 ... PAPER85\n");
+    std::fprintf(
+        stderr, "usage: build_text_store OUTPUT FOREWORD PAPER1 ... PAPER85\n");
     return 2;
   }
   std::vector<std::string> modules;

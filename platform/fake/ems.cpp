@@ -1,10 +1,11 @@
 // The scripted expanded-memory manager behind platform/ems.h.
 
+#include "platform/ems.h"
+
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "platform/ems.h"
 #include "platform/fake/fake_ems.h"
 
 namespace fake {
