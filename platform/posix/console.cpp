@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/local_screen.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/system.h"
 
@@ -136,12 +137,13 @@ std::int64_t NowMs() {
 struct Output {
   int fd = -1;
   bool gone = false;  // a screen that vanished loses its copy, not the door
+  posix::LocalScreen screen;  // what a terminal needs of the bytes
 };
 
 struct Console {
   bool started = false;
   Output direct;  // the screen before the re-open
-  Output standard{STDOUT_FILENO};
+  Output standard{STDOUT_FILENO, false, {}};
   bool reopened = false;
   std::string pending;  // local output not yet written
 
@@ -185,7 +187,8 @@ Output& Target() {
 void FlushLocal() {
   Console& c = C();
   if (c.pending.empty()) return;
-  WriteAll(Target(), c.pending);
+  Output& out = Target();
+  WriteAll(out, out.screen.Translate(c.pending));
   c.pending.clear();
 }
 
@@ -195,6 +198,9 @@ void Start() {
   c.started = true;
   c.direct.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (c.direct.fd < 0) c.direct.fd = STDERR_FILENO;
+  const bool utf8 = posix::LocaleIsUtf8();
+  c.direct.screen = posix::LocalScreen(::isatty(c.direct.fd), utf8);
+  c.standard.screen = posix::LocalScreen(::isatty(STDOUT_FILENO), utf8);
   if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &c.saved) == 0) {
     termios raw = c.saved;
     // Keys one at a time and unechoed; Ctrl-C comes as byte 3, Enter as 13.
