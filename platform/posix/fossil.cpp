@@ -30,7 +30,19 @@ std::uint16_t Initialize(Line* line, int com) {
   const std::optional<posix::LineSpec> spec =
       posix::ParseLineSpec(com, posix::PortMapValue(com));
   if (!spec || !posix::LineOpen(line, *spec)) return 0;
+  posix::ConsoleNoteLineOpen(true);
   return kDriverPresent;
+}
+
+bool AnyLineOpen() {
+  for (const Line& line : Lines())
+    if (line.open) return true;
+  return false;
+}
+
+void Release(Line* line) {
+  posix::LineRelease(line);
+  posix::ConsoleNoteLineOpen(AnyLineOpen());
 }
 
 }  // namespace
@@ -59,7 +71,7 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
     case 0x04:
       return Initialize(line, registers.dx + 1);
     case 0x05:
-      if (line->open) posix::LineRelease(line);
+      if (line->open) Release(line);
       return 0;
     default:
       return 0;
@@ -81,7 +93,7 @@ void FossilFlush() {
 
 void FossilReleaseAll() {
   for (Line& line : Lines())
-    if (line.open) LineRelease(&line);
+    if (line.open) Release(&line);
 }
 
 }  // namespace posix

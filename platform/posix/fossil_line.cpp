@@ -73,6 +73,7 @@ void MakeRaw(int fd, bool serial, SavedTerminal* saved) {
   if (::tcgetattr(fd, &settings) != 0) return;
   saved->fd = fd;
   saved->settings = settings;
+  RestoreOnFatalSignal(fd, settings);
   ::cfmakeraw(&settings);
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
@@ -84,7 +85,9 @@ void MakeRaw(int fd, bool serial, SavedTerminal* saved) {
 }
 
 void Restore(SavedTerminal* saved) {
-  if (saved->fd >= 0) ::tcsetattr(saved->fd, TCSANOW, &saved->settings);
+  if (saved->fd < 0) return;
+  ::tcsetattr(saved->fd, TCSANOW, &saved->settings);
+  ForgetOnFatalSignal(saved->fd);
   saved->fd = -1;
 }
 

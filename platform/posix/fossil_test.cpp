@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -522,6 +523,37 @@ TEST_F(FossilTest, DeviceLineIsReleasedAtProgramExit) {
   });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(ReadFor(pty.master, 50), "last\n");
+  termios after;
+  ::tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+TEST_F(FossilTest, HangUpSignalDropsCarrier) {
+  Pty pty = KeepPty();
+  for (const int signal_number : {SIGHUP, SIGTERM}) {
+    const int code = InChild([&] {
+      posix::InstallSignalHandlers();
+      ::setenv("FOSSIL_COM1", pty.path.c_str(), 1);
+      if (Call(0x04, 0) != 0x1954) std::_Exit(13);
+      if ((Call(0x03, 0) & kCarrier) == 0) std::_Exit(14);
+      ::raise(signal_number);
+      if ((Call(0x03, 0) & kCarrier) != 0) std::_Exit(15);
+      if ((Call(0x01, 0, 'x') & kNoCharacter) == 0) std::_Exit(16);
+    });
+    EXPECT_EQ(code, 0) << signal_number;
+  }
+}
+
+TEST_F(FossilTest, FatalSignalPutsTheTerminalBack) {
+  Pty pty = KeepPty();
+  const termios before = Cooked(pty.slave);
+  const int code = InChild([&] {
+    posix::InstallSignalHandlers();
+    ::setenv("FOSSIL_COM1", pty.path.c_str(), 1);
+    if (Call(0x04, 0) != 0x1954) std::_Exit(13);
+    ::raise(SIGABRT);
+  });
+  EXPECT_EQ(code, 128 + SIGABRT);
   termios after;
   ::tcgetattr(pty.slave, &after);
   EXPECT_TRUE(SameSettings(before, after));
