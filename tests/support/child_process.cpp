@@ -38,6 +38,12 @@ int Left(std::int64_t deadline) {
   throw std::runtime_error(what + ": " + std::to_string(errno));
 }
 
+// Its whole group, and the child itself in case it has not yet made one.
+void Kill(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
 int StatusCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -223,7 +229,7 @@ Child::Child(Child&& other) noexcept
 
 Child::~Child() {
   if (pid_ > 0 && status_ < 0) {
-    ::kill(pid_, SIGKILL);
+    Kill(pid_);
     int status;
     ::waitpid(pid_, &status, 0);
   }
@@ -296,7 +302,7 @@ int Child::Wait(int timeout_ms) {
   bool terminal_open = master_ >= 0;
   while (Running()) {
     if (Left(deadline) == 0) {
-      ::kill(pid_, SIGKILL);
+      Kill(pid_);
       int status;
       ::waitpid(pid_, &status, 0);
       status_ = 128 + SIGKILL;
