@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -44,6 +45,19 @@ int ReportKeysUntilQ(int report_fd) {
     if (key == 'q') return 0;
     SendTo(report_fd, std::to_string(static_cast<unsigned char>(key)) + " ");
   }
+}
+
+// Reads size bytes from fd, waiting up to 5 seconds for them.
+std::string ReadSome(int fd, std::size_t size) {
+  std::string bytes;
+  for (int i = 0; i < 500 && bytes.size() < size; ++i) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 10) != 1) continue;
+    char byte;
+    if (::read(fd, &byte, 1) != 1) break;
+    bytes.push_back(byte);
+  }
+  return bytes;
 }
 
 termios SettingsOf(const Child& child) {
@@ -130,13 +144,12 @@ TEST(ConsoleKeysTest, LoneEscIsTheEscKeyAfterAShortWait) {
   report.CloseWrite();
   ASSERT_TRUE(child.WaitFor("ready"));
   child.Type("\033");
-  SleepMs(300);  // long past the wait for the rest of a sequence
+  // The Esc key comes on its own, with nothing typed after it.
+  EXPECT_EQ(ReadSome(report.read, 3), "27 ");
   child.Type("[A");
-  SleepMs(20);
+  EXPECT_EQ(ReadSome(report.read, 6), "91 65 ");
   child.Type("q");
   EXPECT_EQ(child.Wait(), 0);
-  // Esc alone; the [ and A typed later are keys of their own.
-  EXPECT_EQ(report.ReadAll(), "27 91 65 ");
 }
 
 TEST(ConsoleKeysTest, KeyTestReportsTheWaitingScanCode) {
