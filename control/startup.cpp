@@ -6,6 +6,7 @@
 #include "control/banner.h"
 #include "control/integrity.h"
 #include "doorio/fossil_port.h"
+#include "menus/main_menu.h"
 #include "menus/text_color.h"
 #include "platform/console.h"
 #include "platform/system.h"
@@ -23,5 +24,9 @@ void RunDoor() {
   }
   BannerAndAnsiCheck();
   SelectTextColor();
-  platform::ProgramExit(0);
+  // The only way out of the loop is X, through ExitToBbs.
+  for (;;) {
+    MainMenu();
+    MenuDispatch();
+  }
 }

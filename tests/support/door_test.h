@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "callerinfo/door_info.h"
+#include "menus/main_menu.h"
 #include "menus/text_color.h"
 #include "platform/fake/fake.h"
 #include "tests/support/printable.h"
@@ -32,6 +33,7 @@ class DoorTest : public ::testing::Test {
     DoorInfo = DoorInfoRecord{};
     TextColor.clear();
     TextStoreReset();
+    MenuChoice = 0;
   }
 };
 

@@ -1,0 +1,255 @@
+#include "menus/main_menu.h"
+
+#include <string>
+#include <vector>
+
+#include "doorio/door_console.h"
+#include "menus/text_color.h"
+#include "tests/support/door_test.h"
+#include "texts/text_store.h"
+#include "texts/text_store_format.h"
+
+namespace {
+
+constexpr std::uint16_t kBaud = 2400;
+constexpr std::uint8_t kPort = 2;
+
+const std::string kMainMenu =
+    "\033[2J"
+    "\033[4;31HFederalist Papers"
+    "\033[7;15H\033[1;31mA\033[1;34m>\033[1;37m Forward"
+    "\033[8;15H\033[1;31mB\033[1;34m>\033[1;37m Papers 01-05 menu"
+    "\033[9;15H\033[1;31mC\033[1;34m>\033[1;37m Papers 06-10 menu"
+    "\033[10;15H\033[1;31mD\033[1;34m>\033[1;37m Papers 11-15 menu"
+    "\033[11;15H\033[1;31mE\033[1;34m>\033[1;37m Papers 16-20 menu"
+    "\033[12;15H\033[1;31mF\033[1;34m>\033[1;37m Papers 21-25 menu"
+    "\033[13;15H\033[1;31mG\033[1;34m>\033[1;37m Papers 26-30 menu"
+    "\033[14;15H\033[1;31mH\033[1;34m>\033[1;37m Papers 31-35 menu"
+    "\033[15;15H\033[1;31mI\033[1;34m>\033[1;37m Papers 36-40 menu"
+    "\033[7;45H\033[1;31mJ\033[1;34m> \033[1;37mPapers 41-45 menu"
+    "\033[8;45H\033[1;31mK\033[1;34m> \033[1;37mPapers 46-50 menu"
+    "\033[9;45H\033[1;31mL\033[1;34m> \033[1;37mPapers 51-55 menu"
+    "\033[10;45H\033[1;31mM\033[1;34m> \033[1;37mPapers 56-60 menu"
+    "\033[11;45H\033[1;31mN\033[1;34m> \033[1;37mPapers 61-65 menu"
+    "\033[12;45H\033[1;31mO\033[1;34m> \033[1;37mPapers 66-70 menu"
+    "\033[13;45H\033[1;31mP\033[1;34m> \033[1;37mPapers 71-75 menu"
+    "\033[14;45H\033[1;31mQ\033[1;34m> \033[1;37mPapers 76-80 menu"
+    "\033[15;45H\033[1;31mR\033[1;34m> \033[1;37mPapers 81-85 menu"
+    "\033[16;45H\033[1;31mS\033[1;34m> \033[1;37mSelect Text Color"
+    "\033[16;15H\033[1;31mX\033[1;34m> \033[1;37mExit to BBS"
+    "\033[19;34HYour Choice \033[1;34m\020";
+
+const std::string kKeyLoop = "\033[19;47H";
+
+const std::string kPaperPrompt =
+    "\r\n                  "
+    "\033[1;34m[\033[1;32mSelect A-E \033[1;36mOr"
+    "\033[1;31m Any Other Key To Main Menu\033[1;34m]";
+
+class MainMenuTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    DoorInfo.Port = kPort;
+    DoorInfo.Baud = kBaud;
+  }
+};
+
+TEST_F(MainMenuTest, DrawsTheTwentyEntriesThenPlacesTheCursorAfterThePrompt) {
+  fake::CallerSends("A");
+  MainMenu();
+  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kMainMenu + kKeyLoop));
+  EXPECT_EQ(MenuChoice, 'A');
+}
+
+TEST_F(MainMenuTest, KeysInEitherCaseAreStoredInUpperCase) {
+  const std::string accepted = "ABCDEFGHIJKLMNOPQRSX";
+  const std::string lower = "abcdefghijklmnopqrsx";
+  for (const std::string* keys : {&accepted, &lower}) {
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+      fake::Reset();
+      MenuChoice = 0;
+      fake::CallerSends(keys->substr(i, 1));
+      MainMenu();
+      EXPECT_EQ(MenuChoice, accepted[i]) << (*keys)[i];
+    }
+  }
+}
+
+TEST_F(MainMenuTest, RefusedKeysOnlyPutTheCursorBack) {
+  const std::string refused("TUVWYZtz09\r\033 \0\341\200", 16);
+  fake::CallerSends(refused + "s");
+  MainMenu();
+  std::string want = kMainMenu;
+  for (std::size_t i = 0; i <= refused.size(); ++i) want += kKeyLoop;
+  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(want));
+  EXPECT_EQ(MenuChoice, 'S');
+}
+
+TEST_F(MainMenuTest, AnExtendedKeyIsTwoReadsAndItsScanCodeMayBeALetter) {
+  struct Case {
+    char scan_code;  // 72 Up, 75 Left, 80 Down, 71 Home, 59 F1
+    char want;
+  };
+  for (const Case c :
+       {Case{'H', 'H'}, Case{'K', 'K'}, Case{'P', 'P'}, Case{'G', 'G'}}) {
+    fake::Reset();
+    fake::CallerSends(std::string(1, '\0') + c.scan_code);
+    MainMenu();
+    EXPECT_EQ(MenuChoice, c.want);
+    EXPECT_EQ(Printable(fake::CallerReceived()),
+              Printable(kMainMenu + kKeyLoop + kKeyLoop));
+  }
+  fake::Reset();
+  fake::CallerSends(std::string(1, '\0') + ";" + "x");  // F1, then x
+  MainMenu();
+  EXPECT_EQ(MenuChoice, 'X');
+}
+
+TEST_F(MainMenuTest, TheTextColourChangesNothing) {
+  for (const char* color : {"", "\033[1;31m", "\033[1;34m", "\033[1;30m"}) {
+    fake::Reset();
+    TextColor = color;
+    fake::CallerSends("b");
+    MainMenu();
+    EXPECT_EQ(Printable(fake::CallerReceived()),
+              Printable(kMainMenu + kKeyLoop));
+  }
+}
+
+TEST_F(MainMenuTest, LocalModeShowsTheSameMenu) {
+  DoorInfo = DoorInfoRecord{};
+  DoorInfo.LocalMode = true;
+  fake::TypeKeys("9r");
+  MainMenu();
+  EXPECT_TRUE(fake::FossilCalls().empty());
+  EXPECT_EQ(Printable(fake::LocalScreen()),
+            Printable(kMainMenu + kKeyLoop + kKeyLoop));
+  EXPECT_EQ(MenuChoice, 'R');
+}
+
+TEST_F(MainMenuTest, AnIdleCallerEndsTheMenuThroughTheHangUp) {
+  EXPECT_EQ(EXIT_CODE_OF(MainMenu()), 1);
+  EXPECT_EQ(MenuChoice, 0);
+}
+
+TEST_F(MainMenuTest, DispatchOfSClearsThenShowsTheColourScreen) {
+  MenuChoice = 'S';
+  fake::CallerSends("g");
+  MenuDispatch();
+  const std::string want = "\033[2J\033[2J\033[4;19HPlease select";
+  EXPECT_EQ(Printable(fake::CallerReceived().substr(0, want.size())),
+            Printable(want));
+  EXPECT_EQ(Printable(TextColor), Printable("\033[1;37m"));
+}
+
+TEST_F(MainMenuTest, DispatchOfXShowsTheFarewellAndEndsWithZero) {
+  MenuChoice = 'X';
+  EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), 0);
+  EXPECT_EQ(Printable(fake::CallerReceived()),
+            Printable("\033[2J\033[2J"
+                      "\033[10;17HThank you for spending your time with"
+                      "\033[12;20HQuorvane * Federalist Papers"));
+}
+
+TEST_F(MainMenuTest, AGroupKeyShowsItsMenuAndPromptAndAnyOtherKeyReturns) {
+  struct Case {
+    char choice;
+    const char* first_entry;
+  };
+  const Case cases[] = {
+      {'B', "\033[1;33m\r\n   A> FEDERALIST No. 1\033"},
+      {'C', "\033[1;33m\r\n   A> FEDERALIST No. 6\033"},
+      {'J', "\033[1;33m\r\n   A> FEDERALIST No. 41\033"},
+      {'R', "\033[1;33m\r\n   A> FEDERALIST No. 81\033"},
+  };
+  for (const Case& c : cases) {
+    for (const char key : {'F', 'z', '1', '\r', '\033', '\0', ' '}) {
+      fake::Reset();
+      MenuChoice = c.choice;
+      fake::CallerSends(std::string(1, key) + "A");
+      EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), -1);
+      const std::string& got = fake::CallerReceived();
+      EXPECT_EQ(Printable(got.substr(0, 4 + std::string(c.first_entry).size())),
+                Printable("\033[2J" + std::string(c.first_entry)));
+      // Exactly one key read, straight after the prompt, and nothing after it.
+      ASSERT_GE(got.size(), kPaperPrompt.size());
+      EXPECT_EQ(Printable(got.substr(got.size() - kPaperPrompt.size())),
+                Printable(kPaperPrompt));
+      EXPECT_EQ(got.find("\033[2J", 1), std::string::npos);
+    }
+  }
+}
+
+// Dispatch that runs a text module, from a store whose modules each say
+// which one they are.
+class MenuDispatchModuleTest : public DoorFileTest {
+ protected:
+  void SetUp() override {
+    DoorFileTest::SetUp();
+    std::vector<std::string> modules;
+    for (int i = 0; i < kTextStoreModules; ++i)
+      modules.push_back("Module " + std::to_string(i) + "\r\n");
+    WriteFile("vosk11d.ovr", TextStoreEncode(modules));
+    Fresh();
+  }
+
+  // A program just started on the store, with nothing sent yet.
+  void Fresh() {
+    fake::Reset();
+    TextStoreReset();
+    TextStoreInit();
+    DoorInfo.Port = kPort;
+    DoorInfo.Baud = kBaud;
+    TextColor = "\033[1;32m";
+  }
+
+  // A one-page module as the runner shows it, in the text colour.
+  static std::string ModuleScreen(int module) {
+    return "\033[2J\033[1;1H\033[1;32mModule " + std::to_string(module) +
+           "\r\n                            <Any Key To Continue>";
+  }
+};
+
+TEST_F(MenuDispatchModuleTest, AClearsThenRunsTheForewordAndReturnsAtOnce) {
+  MenuChoice = 'A';
+  fake::CallerSends(" A");
+  EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), -1);
+  EXPECT_EQ(Printable(fake::CallerReceived()),
+            Printable("\033[2J" + ModuleScreen(0)));
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'A') << "a key too many was read";
+}
+
+TEST_F(MenuDispatchModuleTest, ALetterAtThePromptRunsThatPaperOfTheGroup) {
+  struct Case {
+    char choice;
+    char key;
+    int paper;
+    const char* first_entry;
+  };
+  const Case cases[] = {
+      {'B', 'A', 1, "   A> FEDERALIST No. 1\033"},
+      {'C', 'b', 7, "   A> FEDERALIST No. 6\033"},
+      {'C', 'B', 7, "   A> FEDERALIST No. 6\033"},
+      {'L', 'd', 54, "   A> FEDERALIST No. 51\033"},
+      {'R', 'E', 85, "   A> FEDERALIST No. 81\033"},
+      {'R', 'e', 85, "   A> FEDERALIST No. 81\033"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.choice) + c.key);
+    Fresh();
+    MenuChoice = c.choice;
+    fake::CallerSends(std::string(1, c.key) + " ");
+    EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), -1);
+    const std::string& got = fake::CallerReceived();
+    const std::string start =
+        "\033[2J\033[1;33m\r\n" + std::string(c.first_entry);
+    EXPECT_EQ(Printable(got.substr(0, start.size())), Printable(start));
+    // The group menu, its prompt, then the paper straight after the key.
+    const std::string tail = kPaperPrompt + ModuleScreen(c.paper);
+    ASSERT_GE(got.size(), tail.size());
+    EXPECT_EQ(Printable(got.substr(got.size() - tail.size())), Printable(tail));
+  }
+}
+
+}  // namespace
