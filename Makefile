@@ -5,7 +5,9 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 JOBS := $(shell nproc)
 
-.PHONY: all build run test asan fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: all build run test install package try pictures asan fuzz clean
 
 all: build
 
@@ -22,6 +24,15 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# PREFIX/lib/vosk11d/ holds the program and its text store, PREFIX/bin/vosk11d
+# links to it; DESTDIR=... stages the install elsewhere.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same, in $(BUILD)/package/.
+package: build
+	cd $(BUILD) && cpack -G DEB -B package
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:

@@ -1,0 +1,122 @@
+// The door as a sysop installs it: `cmake --install` into a prefix, and the
+// Debian package unpacked; each copy must start from any directory and find
+// its text store.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/printable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStoreOpened =
+    "\r\n\r\nInitializing Overlay -OK!\r\n"
+    "Checking for EMS(34768 bytes required!) -OK!";
+
+// Runs a build tool, its output kept for a failure message; its exit code.
+int RunTool(const std::vector<std::string>& argv, std::string* output) {
+  Pipe out;
+  ChildOptions options;
+  options.terminal = false;
+  options.descriptors = {{1, out.write}, {2, out.write}};
+  Child tool = Child::Spawn(argv, options);
+  out.CloseWrite();
+  *output = out.ReadAll(60000);
+  return tool.Wait(60000);
+}
+
+// Starts an installed door with no keyword in a directory of its own, with
+// no text store there or along PATH: only the one beside the real program
+// can be found. The usage screen follows; a key ends it with exit code 1.
+void ExpectStartsAndFindsItsStore(const std::vector<std::string>& argv,
+                                  const std::string& path) {
+  TempDir elsewhere;
+  ChildOptions options;
+  options.directory = elsewhere.path();
+  options.environment.push_back("PATH=" + path);
+  for (int com = 0; com <= 8; ++com)
+    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  Child door = Child::Spawn(argv, options);
+  ASSERT_TRUE(door.WaitFor("[Press Any Key To Continue]"))
+      << Printable(door.Output());
+  // A copy that was changed on the way fails its integrity check first.
+  EXPECT_TRUE(door.Output().starts_with(kStoreOpened))
+      << Printable(door.Output());
+  door.Type("x");
+  EXPECT_EQ(door.Wait(), 1);
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// The files of an install under root, as prefix/... names them.
+void ExpectInstalledFiles(const fs::path& root) {
+  const fs::path built = fs::path(VOSK_BINARY);
+  const fs::path link = root / "bin/vosk11d";
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "../lib/vosk11d/vosk11d");
+  // Byte for byte: no stripping, no rewritten run path.
+  const std::string program = FileBytes(root / "lib/vosk11d/vosk11d");
+  EXPECT_FALSE(program.empty());
+  EXPECT_TRUE(program == FileBytes(built)) << "the installed program differs";
+  EXPECT_TRUE(FileBytes(root / "lib/vosk11d/vosk11d.ovr") ==
+              FileBytes(built.parent_path() / "vosk11d.ovr"))
+      << "the installed text store differs";
+  EXPECT_TRUE(fs::exists(root / "share/man/man1/vosk11d.1.gz"));
+}
+
+TEST(InstallTest, AnInstalledCopyRunsFromAnyDirectoryAndFindsItsStore) {
+  TempDir prefix;
+  std::string output;
+  ASSERT_EQ(RunTool({VOSK_CMAKE_COMMAND, "--install", VOSK_BUILD_DIR,
+                     "--prefix", prefix.path()},
+                    &output),
+            0)
+      << output;
+  ExpectInstalledFiles(prefix.path());
+  // Through the link by its path, and by name along PATH as a BBS starts it.
+  ExpectStartsAndFindsItsStore({prefix.File("bin/vosk11d")}, "/nonexistent");
+  ExpectStartsAndFindsItsStore({"/usr/bin/env", "vosk11d"},
+                               prefix.File("bin") + ":/usr/bin:/bin");
+}
+
+TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
+  if (::access("/usr/bin/dpkg-deb", X_OK) != 0)
+    GTEST_SKIP() << "dpkg-deb is not installed";
+  TempDir work;
+  std::string output;
+  ASSERT_EQ(RunTool({VOSK_CPACK_COMMAND, "--config",
+                     std::string(VOSK_BUILD_DIR) + "/CPackConfig.cmake", "-G",
+                     "DEB", "-B", work.path()},
+                    &output),
+            0)
+      << output;
+  std::vector<fs::path> packages;
+  for (const auto& entry : fs::directory_iterator(work.path()))
+    if (entry.path().extension() == ".deb") packages.push_back(entry.path());
+  ASSERT_EQ(packages.size(), 1u) << output;
+  const std::string root = work.File("root");
+  ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", packages[0], root}, &output), 0)
+      << output;
+  ExpectInstalledFiles(fs::path(root) / "usr");
+  ExpectStartsAndFindsItsStore({root + "/usr/bin/vosk11d"}, "/nonexistent");
+}
+
+}  // namespace
