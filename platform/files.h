@@ -29,7 +29,14 @@ File FileCreate(std::string_view name, int* error = nullptr);
 /// Opens an existing file for writing at its end. When its last 128 bytes
 /// (the whole file when shorter) hold an end-of-file mark (byte 26), the file
 /// is cut at the first such mark among them, so new text replaces the mark.
+/// Until FileClose the file is locked against the appends of other
+/// processes, so that what each one writes stays whole and in one piece.
 File FileAppend(std::string_view name, int* error = nullptr);
+
+/// FileAppend, creating the file empty when it is missing. A file that
+/// another process has created in the meantime is appended to, never
+/// emptied.
+File FileAppendOrCreate(std::string_view name, int* error = nullptr);
 
 /// The next byte, or -1 at the physical end of the file. A failed read is
 /// the standard stop on an input/output failure.

@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,9 +124,27 @@ File FileCreate(std::string_view name, int* error) {
   return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC, error);
 }
 
-File FileAppend(std::string_view name, int* error) {
-  File file = OpenWith(name, O_RDWR, error);
+namespace {
+
+// Takes the lock that keeps one process's append whole against the others'
+// (nodes of one BBS log into the same files); closing the file lets go of
+// it. Only appends take it, and none waits while holding it, so the wait is
+// short; still, a lock that is never given up (another program's) is waited
+// for a limited time only, and then the append goes on without it.
+void LockForAppend(File file) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (::flock(file.handle, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here
+    timespec pause{0, 1000000L};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// Locks a file opened for appending and cuts off an end-of-file mark in its
+// last 128 bytes. O_APPEND puts every write at the end as it stands then.
+File Appending(File file) {
   if (!file.IsOpen()) return file;
+  LockForAppend(file);
   const off_t size = ::lseek(file.handle, 0, SEEK_END);
   if (size < 0) RuntimeError(kDiskReadError);
   const off_t tail = size < 128 ? 0 : size - 128;
@@ -137,8 +157,17 @@ File FileAppend(std::string_view name, int* error) {
       break;
     }
   }
-  if (::lseek(file.handle, 0, SEEK_END) < 0) RuntimeError(kDiskReadError);
   return file;
+}
+
+}  // namespace
+
+File FileAppend(std::string_view name, int* error) {
+  return Appending(OpenWith(name, O_RDWR | O_APPEND, error));
+}
+
+File FileAppendOrCreate(std::string_view name, int* error) {
+  return Appending(OpenWith(name, O_RDWR | O_APPEND | O_CREAT, error));
 }
 
 int FileReadByte(File file) {

@@ -211,6 +211,53 @@ TEST(FilesTest, AppendToAMissingFileFailsWithTwo) {
   EXPECT_FALSE(dir.Exists("news.dat"));
 }
 
+TEST(FilesTest, AppendOrCreateCreatesAMissingFileAndEmptiesNone) {
+  TempDir dir;
+  int error = 0;
+  File file = platform::FileAppendOrCreate(dir.File("news.dat"), &error);
+  ASSERT_TRUE(file.IsOpen()) << error;
+  platform::FileWriteLine(file, "one");
+  platform::FileClose(file);
+  // Another node created it in the meantime: its line stays.
+  file = platform::FileAppendOrCreate(dir.File("news.dat"), &error);
+  ASSERT_TRUE(file.IsOpen()) << error;
+  platform::FileWriteLine(file, "two");
+  platform::FileClose(file);
+  EXPECT_EQ(dir.Read("news.dat"), "one\r\ntwo\r\n");
+}
+
+TEST(FilesTest, AnAppendWaitsForAnotherProcesssAppendToClose) {
+  TempDir dir;
+  dir.Write("error.log", "");
+  File held = platform::FileAppend(dir.File("error.log"));
+  ASSERT_TRUE(held.IsOpen());
+  platform::FileWrite(held, "first ");
+  Pipe started;
+  ChildOptions options;
+  options.terminal = false;
+  Child other = Child::Fork(
+      [&] {
+        ::close(started.read);
+        ::close(started.write);  // the test sees the child under way
+        ::close(held.handle);    // the copy fork gave it holds the lock too
+        File file = platform::FileAppend(dir.File("error.log"));
+        platform::FileWriteLine(file, "second");
+        platform::FileClose(file);
+        return 0;
+      },
+      options);
+  started.CloseWrite();
+  started.ReadAll(2000);
+  // The other append is held at the lock, not written into the middle.
+  ::usleep(100000);
+  EXPECT_TRUE(other.Running());
+  EXPECT_EQ(dir.Read("error.log"), "first ");
+  platform::FileWriteLine(held, "half");
+  platform::FileClose(held);
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_EQ(dir.Read("error.log"), "first half\r\nsecond\r\n");
+}
+
 TEST(FilesTest, BytesReadInOrderPeekedAndAtRandom) {
   TempDir dir;
   std::string bytes;

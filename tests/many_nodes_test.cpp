@@ -1,0 +1,90 @@
+// Many nodes at once: doors started side by side in one directory, as a
+// BBS with many lines starts them.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/printable.h"
+
+namespace {
+
+constexpr int kNodes = 32;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));  // a line without its end
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
+  TempDir dir;
+  const std::string door = InstallDoor(VOSK_BINARY, dir);
+  // Each keyword's drop file is missing: its fatal error, logged by all
+  // nodes into the same two files at the same moment.
+  struct Kind {
+    const char* keyword;
+    const char* code;
+  };
+  const Kind kinds[] = {{"WILD", "04"}, {"SPIT", "001"}, {"DOOR", "002"},
+                        {"PCB4", "003"}};
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  std::vector<Child> nodes;
+  for (int node = 0; node < kNodes; ++node) {
+    ChildOptions options;
+    options.directory = dir.path();
+    options.terminal = false;
+    options.descriptors = {{0, -1}, {1, null_fd}, {2, null_fd}};
+    for (int com = 0; com <= 8; ++com)
+      options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+    nodes.push_back(
+        Child::Spawn({door, kinds[node % std::size(kinds)].keyword}, options));
+  }
+  ::close(null_fd);
+  for (Child& node : nodes) EXPECT_EQ(node.Wait(10000), 1);
+
+  const std::regex line(
+      "\\* ERROR (04|001|002|003) occurred on [01][0-9]/[0-3][0-9]/[0-9]{4} "
+      "at [0-9]{1,2}:[0-5][0-9] [ap]m");
+  std::map<std::string, int> logged;
+  const std::string log = dir.Read("error.log");
+  for (const std::string& entry : Lines(log)) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(entry, match, line)) << Printable(log);
+    ++logged[match[1]];
+  }
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+
+  std::map<std::string, int> news_logged;
+  const std::string news = dir.Read("news.dat");
+  const std::vector<std::string> news_lines = Lines(news);
+  ASSERT_EQ(news_lines.size(), 2u * kNodes) << Printable(news);
+  for (std::size_t i = 0; i < news_lines.size(); i += 2) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(news_lines[i], match, line)) << Printable(news);
+    ++news_logged[match[1]];
+    // Each line with its own empty line after it: no block split by another.
+    EXPECT_EQ(news_lines[i + 1], "") << Printable(news);
+  }
+  for (const Kind& kind : kinds) {
+    EXPECT_EQ(logged[kind.code], kNodes / 4) << kind.code;
+    EXPECT_EQ(news_logged[kind.code], kNodes / 4) << kind.code;
+  }
+}
+
+}  // namespace
