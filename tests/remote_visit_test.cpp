@@ -36,12 +36,23 @@ constexpr std::string_view kBannerStart =
 constexpr std::string_view kAnsiQuestion = " respective colors (ANSI?) [Y/n] ";
 constexpr std::string_view kColorPrompt =
     "\033[1;37mYour Choice \033[1;34m\020\033[18;41H";
+constexpr std::string_view kMainMenuPrompt =
+    "\033[19;34HYour Choice \033[1;34m\020\033[19;47H";
+constexpr std::string_view kPaperPrompt =
+    " Any Other Key To Main Menu\033[1;34m]";
+// X on the main menu: the menu's clear, then the farewell screen's own.
+constexpr std::string_view kAfterX =
+    "\033[2J\033[2J\033[10;17HThank you for spending your time with"
+    "\033[12;20HQuorvane * Federalist Papers";
 
 // The door tests the carrier once a second while it waits for a key (every
 // hundredth poll of 10 ms), so a hang-up there ends it in a second and a bit.
 constexpr milliseconds kHangUpSeen{1500};
 
-// What the local screen shows after a hang-up.
+// What the local screen shows after the farewell, and after a hang-up.
+constexpr std::string_view kDeinitBlock =
+    "\r\n\r\n\364 Corvel v2.1\r\n\365 Fossil Driver de-initialized.\r\n"
+    "\r\n\020ComPort De-initialized\r\n";
 constexpr std::string_view kHangUpBlock =
     "\r\n\r\n\364 Corvel v2.1\r\n\365 Fossil driver de-initialized.\r\n";
 
@@ -365,13 +376,69 @@ void ExpectHangUpBlock(Visit& visit) {
             Printable(kHangUpBlock));
 }
 
-class RemoteVisitTest : public ::testing::TestWithParam<Kind> {};
-
-TEST_P(RemoteVisitTest, HangingUpAtAPromptEndsTheDoorAtOnce) {
-  Visit visit(GetParam());
-  ASSERT_NO_FATAL_FAILURE(visit.Start());
+// On to the main menu: a colour, in lower case.
+void ToTheMainMenu(Visit& visit) {
   ASSERT_NO_FATAL_FAILURE(ThroughTheBanner(visit));
   ASSERT_TRUE(visit.ReadUntil(kColorPrompt)) << Printable(visit.Received());
+  visit.Type("c");
+  ASSERT_TRUE(visit.ReadUntil(kMainMenuPrompt)) << Printable(visit.Received());
+}
+
+class RemoteVisitTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(RemoteVisitTest, FromTheBannerToX) {
+  Visit visit(GetParam());
+  ASSERT_NO_FATAL_FAILURE(visit.Start());
+  ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
+  visit.Type("C");  // papers 6 to 10
+  ASSERT_TRUE(visit.ReadUntil(kPaperPrompt)) << Printable(visit.Received());
+  // Enter, any other key: back to the main menu. A telnet terminal sends it
+  // as CR NUL, which must come as one key: a second one would show as one
+  // more cursor move on the main menu.
+  visit.Type(GetParam() == Kind::kTelnetSocket ? std::string("\r\0", 2) : "\r");
+  ASSERT_TRUE(visit.ReadUntil(kMainMenuPrompt)) << Printable(visit.Received());
+  visit.Type("x");
+  ASSERT_TRUE(visit.ReadUntil(kAfterX)) << Printable(visit.Received());
+  EXPECT_EQ(visit.WaitForExit(5000), 0);
+  visit.ReadRest();
+  const std::string& received = visit.Received();
+  EXPECT_EQ(Printable(received.substr(received.rfind(kMainMenuPrompt) +
+                                      kMainMenuPrompt.size())),
+            Printable(kAfterX))
+      << "after X, the farewell and nothing else";
+  if (GetParam() != Kind::kStdio) {
+    // The local screen shows what the caller was sent, then the release.
+    EXPECT_EQ(Printable(visit.LocalOutput()),
+              Printable(received + std::string(kDeinitBlock)));
+  }
+  visit.ExpectTerminalsRestored();
+}
+
+TEST_P(RemoteVisitTest, NoAnsiSendsTheCallerBackWithNothingAfterTheApology) {
+  Visit visit(GetParam());
+  ASSERT_NO_FATAL_FAILURE(visit.Start());
+  ASSERT_TRUE(visit.ReadUntil(kAnsiQuestion)) << Printable(visit.Received());
+  visit.Type("n");
+  EXPECT_EQ(visit.WaitForExit(5000), 0);
+  visit.ReadRest();
+  const std::string& received = visit.Received();
+  const std::size_t asked = received.find(kAnsiQuestion) + kAnsiQuestion.size();
+  EXPECT_EQ(Printable(received.substr(asked)),
+            Printable("\r\n\r\nSorry, Quorvane requires ANSI!\r\n"
+                      "Taking you back to the BBS...\r\n"));
+  if (GetParam() != Kind::kStdio) {
+    EXPECT_EQ(
+        Printable(visit.LocalOutput()),
+        Printable(received + "\r\n\r\n\364 Corvel v2.1\r\n"
+                             "\365 Fossil Driver de-initialized.\r\n\r\n"));
+  }
+  visit.ExpectTerminalsRestored();
+}
+
+TEST_P(RemoteVisitTest, HangingUpAtTheMainMenuEndsTheDoorAtOnce) {
+  Visit visit(GetParam());
+  ASSERT_NO_FATAL_FAILURE(visit.Start());
+  ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
   const auto hung_up = Clock::now();
   visit.HangUp(false);
   EXPECT_EQ(visit.WaitForExit(2000), 1);
@@ -381,16 +448,32 @@ TEST_P(RemoteVisitTest, HangingUpAtAPromptEndsTheDoorAtOnce) {
 }
 
 TEST_P(RemoteVisitTest, HangingUpInTheMiddleOfAScreenEndsTheDoorAtOnce) {
-  Visit visit(GetParam());
-  ASSERT_NO_FATAL_FAILURE(visit.Start());
-  ASSERT_NO_FATAL_FAILURE(ThroughTheBanner(visit));
-  // The colour screen starts coming, and the caller is gone.
-  const auto hung_up = Clock::now();
-  visit.HangUp(true);
-  EXPECT_EQ(visit.WaitForExit(2000), 1);
-  EXPECT_LT(Clock::now() - hung_up, kHangUpSeen);
-  ExpectHangUpBlock(visit);
-  visit.ExpectTerminalsRestored();
+  struct Moment {
+    const char* where;
+    bool at_main_menu;
+    const char* key;
+  };
+  // The colour screen after the ANSI answer; the foreword, the longest
+  // screen, after A on the main menu.
+  for (const Moment moment : {Moment{"colour screen", false, nullptr},
+                              Moment{"foreword", true, "A"}}) {
+    SCOPED_TRACE(moment.where);
+    Visit visit(GetParam());
+    ASSERT_NO_FATAL_FAILURE(visit.Start());
+    if (moment.at_main_menu) {
+      ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
+      visit.Type(moment.key);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ThroughTheBanner(visit));
+    }
+    // The screen starts coming, and the caller is gone.
+    const auto hung_up = Clock::now();
+    visit.HangUp(true);
+    EXPECT_EQ(visit.WaitForExit(2000), 1);
+    EXPECT_LT(Clock::now() - hung_up, kHangUpSeen);
+    ExpectHangUpBlock(visit);
+    visit.ExpectTerminalsRestored();
+  }
 }
 
 TEST(RemoteStartTest, NobodyListeningIsTheDriversFailureAndError01) {

@@ -20,6 +20,10 @@ constexpr std::uint16_t kClosedStatus = 0x6008;  // no carrier, nothing held
 
 constexpr std::size_t kPorts = 256;
 
+// Set when a line on standard input and output opens, and never cleared:
+// from then on the terminal is the caller's.
+bool stdio_line_opened = false;
+
 std::array<Line, kPorts>& Lines() {
   static std::array<Line, kPorts> lines;
   return lines;
@@ -30,6 +34,7 @@ std::uint16_t Initialize(Line* line, int com) {
   const std::optional<posix::LineSpec> spec =
       posix::ParseLineSpec(com, posix::PortMapValue(com));
   if (!spec || !posix::LineOpen(line, *spec)) return 0;
+  if (spec->kind == posix::LineKind::kStdio) stdio_line_opened = true;
   posix::ConsoleNoteLineOpen(true);
   return kDriverPresent;
 }
@@ -80,11 +85,7 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
 
 namespace posix {
 
-bool StdioLineOpen() {
-  for (const Line& line : Lines())
-    if (line.open && line.spec.kind == LineKind::kStdio) return true;
-  return false;
-}
+bool StdioLineOpen() { return stdio_line_opened; }
 
 void FossilFlush() {
   for (Line& line : Lines())

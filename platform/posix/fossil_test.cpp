@@ -492,7 +492,7 @@ TEST_F(FossilTest, StdioLineOnACookedPtyIsRawAndRestoredAtProgramExit) {
   EXPECT_TRUE(SameSettings(before, after));
 }
 
-TEST_F(FossilTest, StdioLineClosesAtDeinit) {
+TEST_F(FossilTest, StdioLineIsGivenBackAtDeinit) {
   Pty pty = KeepPty();
   const termios before = Cooked(pty.slave);
   const int code = InChild([&] {
@@ -502,7 +502,8 @@ TEST_F(FossilTest, StdioLineClosesAtDeinit) {
     if (Call(0x04, 1) != 0x1954) std::_Exit(13);
     Send(1, "bye");
     Call(0x05, 1);
-    if (posix::StdioLineOpen()) std::_Exit(14);
+    // The terminal is still the caller's: the closing lines stay off it.
+    if (!posix::StdioLineOpen()) std::_Exit(14);
     termios now;
     ::tcgetattr(STDIN_FILENO, &now);
     if (!SameSettings(before, now)) std::_Exit(15);

@@ -15,9 +15,11 @@ int DosOpenError(int errno_value);
 /// straight to the screen before the banner may go there.
 bool StdioIsMapped();
 
-/// True while a line on standard input and output is open (remote mode over
-/// stdio): the local echo and local status lines are dropped, and the local
-/// keyboard never has a key.
+/// True once a line on standard input and output has been opened (remote
+/// mode over stdio), and for the rest of the run: the local echo and local
+/// status lines are dropped, and the local keyboard never has a key. It
+/// stays true after the line's release, since the terminal is still the
+/// caller's: the closing status lines must not reach the caller either.
 bool StdioLineOpen();
 
 /// Writes out what the driver's transmit buffer holds.
