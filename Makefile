@@ -7,7 +7,7 @@ JOBS := $(shell nproc)
 
 PREFIX ?= /usr/local
 
-.PHONY: all build run test install package try pictures asan fuzz clean
+.PHONY: all build run test install package try pictures asan fuzz bench clean
 
 all: build
 
@@ -45,5 +45,13 @@ fuzz:
 	cmake --build build-fuzz
 	tests/fuzz/run build-fuzz/fuzz $(FUZZ_SECONDS)
 
+# Start-up, delivery, idle cost and memory on a release build, each beside
+# its reference; takes about two minutes. BENCH_FLAGS: see bench/bench.cpp.
+bench:
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	cmake --build build-bench --target vosk_bench
+	build-bench/bench/vosk_bench $(BENCH_FLAGS)
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-bench

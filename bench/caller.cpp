@@ -1,0 +1,331 @@
+#include "bench/caller.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+constexpr int kStepTimeoutMs = 15000;
+constexpr int kEndTimeoutMs = 15000;
+
+// The screens' last bytes, after which the door waits for a key, and the
+// key the caller gives.
+struct Prompt {
+  std::string_view text;
+  char answer;  // 0: the main menu, answered by the plan
+  bool page;    // a pause within a paper
+};
+
+// clang-format off
+constexpr Prompt kPrompts[] = {
+  {"[Y/n] ",                                        'Y', false},  // ANSI check
+  {"\033[18;41H",                                   'A', false},  // colour: red
+  {"Any Other Key To Main Menu\033[1;34m]",         'C', false},  // 81-85: 83
+  {"[Q to Quit or Any Other Key To Continue]",      ' ', true},
+  {"<Any Key To Continue>",                         ' ', false},
+  {"\033[19;47H",                                   0,   false},  // main menu
+};
+// clang-format on
+
+std::string DoorSys(LineKind kind) {
+  const char* port = kind == LineKind::kRemote ? "COM1:" : "COM0:";
+  std::string file;
+  for (const char* line : {port, "38400", "8", "2", "38400", "Y", "Y", "Y", "Y",
+                           "Bench Caller", "Anytown"}) {
+    file += line;
+    file += "\r\n";
+  }
+  return file;
+}
+
+// The caller's side of the line.
+struct Link {
+  int in = -1;   // what the program sends
+  int out = -1;  // the keys; the same socket on a remote line
+  std::string received;
+  std::int64_t last_read_ns = 0;
+  bool ended = false;
+
+  ~Link() {
+    if (out != in) CloseFd(&out);
+    CloseFd(&in);
+  }
+
+  // Waits up to timeout_ms for bytes and takes all there are.
+  bool ReadSome(int timeout_ms) {
+    pollfd ready{in, POLLIN, 0};
+    if (::poll(&ready, 1, timeout_ms) <= 0) return false;
+    char buffer[65536];
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) return true;
+    if (got <= 0) {
+      ended = true;
+      return false;
+    }
+    last_read_ns = NowNs();
+    received.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  bool Send(char key) {
+    return ::write(out, &key, 1) == 1;
+  }
+
+  void HangUp() {
+    if (out != in) CloseFd(&out);
+    CloseFd(&in);
+  }
+};
+
+// The program under way with the caller's end of its line.
+struct Started {
+  Spawned spawned;
+  Link link;
+  std::string error;
+};
+
+// Starts argv on a line of the kind; the remote line waits for the program
+// to connect.
+void Start(Started* started, const std::vector<std::string>& argv,
+           LineKind kind, const RunDirectory& directory, Listener* listener) {
+  SpawnOptions options;
+  options.directory = directory.path();
+  if (kind == LineKind::kRemote) {
+    options.environment.push_back("FOSSIL_COM1=tcp:127.0.0.1:" +
+                                  std::to_string(listener->port()));
+    started->spawned = Spawn(argv, options);
+    const int fd = listener->Accept(kStepTimeoutMs);
+    if (fd < 0) started->error = "the program did not connect";
+    started->link.in = started->link.out = fd;
+    return;
+  }
+  PipePair keys, screen;
+  options.stdin_fd = keys.read;
+  options.stdout_fd = screen.write;
+  started->spawned = Spawn(argv, options);
+  started->link.in = screen.read;
+  started->link.out = keys.write;
+  screen.read = keys.write = -1;
+}
+
+std::string Where(const std::string& received) {
+  const std::size_t tail = received.size() > 80 ? received.size() - 80 : 0;
+  std::string shown;
+  for (const char c : received.substr(tail))
+    shown += (c >= 32 && c < 127) ? c : '.';
+  return " after " + std::to_string(received.size()) + " bytes: ..." + shown;
+}
+
+// Reads until one of the prompts has come whole after from; its index, or
+// -1 when none came in time.
+int AwaitPrompt(Link* link, std::size_t from) {
+  const std::int64_t deadline = NowNs() + std::int64_t(kStepTimeoutMs) * 1000000;
+  for (;;) {
+    int found = -1;
+    std::size_t found_end = std::string::npos;
+    for (std::size_t i = 0; i < std::size(kPrompts); ++i) {
+      const std::size_t at = link->received.find(kPrompts[i].text, from);
+      if (at != std::string::npos && at + kPrompts[i].text.size() < found_end) {
+        found = static_cast<int>(i);
+        found_end = at + kPrompts[i].text.size();
+      }
+    }
+    if (found >= 0) return found;
+    const std::int64_t left = (deadline - NowNs()) / 1000000;
+    if (left <= 0 || !link->ReadSome(static_cast<int>(left))) return -1;
+  }
+}
+
+void ReadToEnd(Link* link) {
+  const std::int64_t deadline = NowNs() + std::int64_t(kEndTimeoutMs) * 1000000;
+  while (!link->ended && link->in >= 0) {
+    const std::int64_t left = (deadline - NowNs()) / 1000000;
+    if (left <= 0) return;
+    link->ReadSome(static_cast<int>(left));
+  }
+}
+
+// Splits the received bytes at the answers and times the turns.
+void Finish(VisitResult* result, const Link& link,
+            const std::vector<std::size_t>& marks,
+            const std::vector<std::int64_t>& sent_ns,
+            const std::vector<std::int64_t>& whole_ns) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    result->segments[i].bytes = link.received.substr(from, marks[i] - from);
+    from = marks[i];
+  }
+  result->segments.push_back({link.received.substr(from), 0, false});
+  for (std::size_t i = 0; i + 1 < whole_ns.size() && i < sent_ns.size(); ++i)
+    result->turns_ms.push_back(double(whole_ns[i + 1] - sent_ns[i]) / 1e6);
+  result->bytes = static_cast<std::int64_t>(link.received.size());
+}
+
+// The process's cost while the bench sleeps for seconds.
+IdleCost Watch(int pid, double seconds) {
+  IdleCost cost;
+  const ProcessSample before = SampleProcess(pid);
+  const std::int64_t start = NowNs();
+  std::this_thread::sleep_for(
+      std::chrono::microseconds(std::int64_t(seconds * 1e6)));
+  const ProcessSample after = SampleProcess(pid);
+  const double elapsed = double(NowNs() - start) / 1e9;
+  if (before.ok && after.ok) {
+    cost.cpu_fraction = double(after.cpu_ns - before.cpu_ns) / 1e9 / elapsed;
+    cost.wakeups_per_second = double(after.switches - before.switches) / elapsed;
+  }
+  return cost;
+}
+
+}  // namespace
+
+IdleCost IdleReference(const Programs& programs, double seconds) {
+  const Spawned spawned = Spawn({programs.reference_idle}, SpawnOptions{});
+  // Past its start, as the door is past its own when its wait is measured.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const IdleCost cost = Watch(spawned.pid, seconds);
+  Kill(spawned.pid);
+  return cost;
+}
+
+double StartUpMs(const Programs& programs, LineKind kind, bool reference) {
+  RunDirectory directory;
+  directory.Write("door.sys", DoorSys(kind));
+  Listener listener;
+  std::vector<std::string> argv = {programs.door, "DOOR"};
+  if (reference) {
+    argv = {programs.reference_start, programs.store,
+            kind == LineKind::kRemote
+                ? "tcp:127.0.0.1:" + std::to_string(listener.port())
+                : "stdout"};
+  }
+  // The reference connects the way the driver does: it is given the same
+  // address on its command line.
+  Started started;
+  Start(&started, argv, kind, directory, &listener);
+  double ms = -1;
+  if (started.error.empty() && started.link.ReadSome(kStepTimeoutMs))
+    ms = double(started.link.last_read_ns - started.spawned.start_ns) / 1e6;
+  started.link.HangUp();
+  if (reference) {
+    if (Reap(started.spawned.pid, kEndTimeoutMs).code != 0) ms = -1;
+  } else {
+    Kill(started.spawned.pid);
+  }
+  return ms;
+}
+
+VisitResult Visit(const Programs& programs, const VisitPlan& plan,
+                  void (*barrier)()) {
+  VisitResult result;
+  RunDirectory directory;
+  directory.Write("door.sys", DoorSys(plan.kind));
+  Listener listener;
+  Started started;
+  Start(&started, {programs.door, "DOOR"}, plan.kind, directory, &listener);
+  if (!started.error.empty()) {
+    result.error = started.error;
+    Kill(started.spawned.pid);
+    return result;
+  }
+  Link& link = started.link;
+  const int pid = started.spawned.pid;
+
+  std::vector<std::size_t> marks;
+  std::vector<std::int64_t> sent_ns, whole_ns;
+  int main_menus = 0;
+  bool hung_up = false;
+  for (;;) {
+    const int found = AwaitPrompt(&link, marks.empty() ? 0 : marks.back());
+    if (found < 0) {
+      result.error = "no prompt came" + Where(link.received);
+      break;
+    }
+    whole_ns.push_back(link.last_read_ns);
+    const Prompt& prompt = kPrompts[found];
+    char key = prompt.answer;
+    if (key == 0 && ++main_menus == 1 && plan.read_paper) key = 'R';
+    if (key == 0) {
+      // The last main menu: wait there, then leave.
+      if (plan.idle_seconds > 0) result.idle = Watch(pid, plan.idle_seconds);
+      if (barrier) barrier();
+      result.pss_kib = ProportionalKiB(pid);
+      if (barrier) barrier();
+      if (plan.hang_up) {
+        link.HangUp();
+        hung_up = true;
+        break;
+      }
+      key = 'X';
+    }
+    marks.push_back(link.received.size());
+    result.segments.push_back({"", key, prompt.page});
+    if (!link.Send(key)) {
+      result.error = "the line closed" + Where(link.received);
+      break;
+    }
+    sent_ns.push_back(NowNs());
+    if (key == 'X') break;
+  }
+  if (!hung_up) ReadToEnd(&link);
+  result.reaped = Reap(pid, kEndTimeoutMs);
+  // X is the orderly end; a dropped line ends through the hang-up, code 1.
+  const int want = hung_up ? 1 : 0;
+  if (result.error.empty() && result.reaped.code != want)
+    result.error = "exit code " + std::to_string(result.reaped.code);
+  Finish(&result, link, marks, sent_ns, whole_ns);
+  return result;
+}
+
+VisitResult ReplayPages(const Programs& programs,
+                        const std::vector<Segment>& segments) {
+  VisitResult result;
+  RunDirectory directory;
+  std::string pages;
+  std::vector<std::string> argv = {programs.reference_pages, "pages",
+                                   "tcp:127.0.0.1:0"};
+  for (const Segment& segment : segments) {
+    pages += segment.bytes;
+    argv.push_back(std::to_string(segment.bytes.size()));
+  }
+  directory.Write("pages", pages);
+  Listener listener;
+  argv[2] = "tcp:127.0.0.1:" + std::to_string(listener.port());
+  Started started;
+  Start(&started, argv, LineKind::kRemote, directory, &listener);
+  if (!started.error.empty()) {
+    result.error = started.error;
+    Kill(started.spawned.pid);
+    return result;
+  }
+  Link& link = started.link;
+  std::vector<std::size_t> marks;
+  std::vector<std::int64_t> sent_ns, whole_ns;
+  std::size_t expected = 0;
+  for (std::size_t i = 0; i < segments.size() && result.error.empty(); ++i) {
+    expected += segments[i].bytes.size();
+    while (link.received.size() < expected) {
+      if (!link.ReadSome(kStepTimeoutMs)) {
+        result.error = "the reference stopped" + Where(link.received);
+        break;
+      }
+    }
+    whole_ns.push_back(link.last_read_ns);
+    if (i + 1 == segments.size()) break;
+    marks.push_back(link.received.size());
+    result.segments.push_back({"", segments[i].answer, segments[i].page});
+    if (!link.Send(segments[i].answer)) result.error = "the line closed";
+    sent_ns.push_back(NowNs());
+  }
+  ReadToEnd(&link);
+  result.reaped = Reap(started.spawned.pid, kEndTimeoutMs);
+  if (result.error.empty() && result.reaped.code != 0)
+    result.error = "reference exit code " + std::to_string(result.reaped.code);
+  Finish(&result, link, marks, sent_ns, whole_ns);
+  return result;
+}

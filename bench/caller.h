@@ -1,0 +1,70 @@
+#pragma once
+// The bench's caller: it starts the door (or a reference program) on a line
+// of the kind a BBS gives, reads everything as fast as it can, answers each
+// prompt at once, and times what it sees.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/process.h"
+
+struct Programs {
+  std::string door;             // the built vosk11d, its text store beside it
+  std::string store;            // that text store
+  std::string reference_start;  // reads the store, writes one byte
+  std::string reference_pages;  // writes given pages, a key between them
+  std::string reference_idle;   // pauses 10 ms, over and over
+};
+
+/// Remote: the caller on the driver emulation's TCP line (a door.sys for
+/// COM1 and FOSSIL_COM1=tcp:...); local: a door.sys for COM0, the keys on
+/// standard input and the screen on standard output, both pipes.
+enum class LineKind { kRemote, kLocal };
+
+/// Process start to the first byte on the line, in milliseconds; the
+/// program is killed once it has been seen. Negative on failure.
+double StartUpMs(const Programs& programs, LineKind kind, bool reference);
+
+struct IdleCost {
+  double cpu_fraction = -1;  // of one core
+  double wakeups_per_second = -1;
+};
+
+/// The idle reference's cost over seconds.
+IdleCost IdleReference(const Programs& programs, double seconds);
+
+/// How a visit of the door goes after the banner and the colour screen.
+struct VisitPlan {
+  LineKind kind = LineKind::kRemote;
+  bool read_paper = true;     // main menu R, then C: paper 83
+  double idle_seconds = 0;    // then wait this long at the main menu
+  bool hang_up = false;       // end by dropping the line instead of X
+};
+
+struct Segment {
+  std::string bytes;  // received since the previous answer
+  char answer = 0;    // the key sent once it was whole (0: the last one)
+  bool page = false;  // it ended at the prompt within a paper
+};
+
+struct VisitResult {
+  std::string error;  // empty when the visit went as planned
+  std::vector<Segment> segments;
+  /// For each answer: key sent to the last byte of the next segment, ms.
+  std::vector<double> turns_ms;
+  std::int64_t bytes = 0;
+  Reaped reaped;
+  IdleCost idle;  // over the wait at the main menu, when there was one
+  long pss_kib = -1;  // at the last main menu
+};
+
+/// One visit of the door. When barrier is given, the visit waits at its
+/// last main menu until barrier() returns (the simultaneous visits).
+VisitResult Visit(const Programs& programs, const VisitPlan& plan,
+                  void (*barrier)() = nullptr);
+
+/// The same segments written by the plain page loop over the same kind of
+/// remote line, the same keys answered after each; turns as for Visit.
+VisitResult ReplayPages(const Programs& programs,
+                        const std::vector<Segment>& segments);

@@ -1,0 +1,8 @@
+// The floor of the door's idle wait: nothing but the 10 ms pause of every
+// key poll, a hundred times a second, until it is killed.
+
+#include <poll.h>
+
+int main() {
+  for (;;) ::poll(nullptr, 0, 10);
+}
