@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   for (const LineKind kind : {LineKind::kRemote, LineKind::kLocal}) {
     std::vector<double> door, reference;
     // Alternated, so a slow moment of the machine hits both alike.
-    for (int i = 0; i < settings.runs * 3; ++i) {
+    for (int i = 0; i < (settings.smoke ? 1 : settings.runs * 3); ++i) {
       door.push_back(StartUpMs(programs, kind, false));
       reference.push_back(StartUpMs(programs, kind, true));
     }
@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
     visits_barrier = &all;
     VisitPlan plan;
     plan.hang_up = settings.smoke;
+    plan.read_paper = !settings.smoke;
     SideBySide(settings.simultaneous, [&](int i) {
       together[std::size_t(i)] = Visit(programs, plan, WaitForAllVisits);
     });
