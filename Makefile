@@ -34,6 +34,14 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB -B package
 
+# The door as a remote caller sees it, on this terminal, with no BBS.
+try: build
+	tools/try.sh $(BUILD)
+
+# docs/screen-*.png, drawn from the bytes of a scripted visit (needs ansilove).
+pictures: build
+	tools/pictures.sh $(BUILD) docs
+
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVOSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"

@@ -1,0 +1,44 @@
+// The caller's end that `make try` and `make pictures` use, run as they run
+// it: a scripted visit to the built door over a pseudo-terminal pair.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/printable.h"
+
+namespace {
+
+TEST(TryCallerTest, AScriptedVisitSavesTheScreensTheDoorSends) {
+  TempDir dir;
+  InstallDoor(VOSK_BINARY, dir);
+  dir.Write("door.sys",
+            "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\n"
+            "Sysop Tester\r\n");
+  ChildOptions options;
+  options.directory = dir.path();
+  options.terminal = false;
+  for (int com = 0; com <= 8; ++com)
+    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  Child caller =
+      Child::Spawn({VOSK_TRY_CALLER, "--local", "local.log", "wait:[Y/n] ",
+                    "type:y", "wait:Your Choice", "type:c", "wait:Your Choice",
+                    "save:menu.ans", "--", dir.File("vosk11d"), "DOOR"},
+                   options);
+  // The script ends, the caller hangs up, the door ends.
+  EXPECT_EQ(caller.Wait(15000), 0);
+  // The saved screen starts at the main menu's clear, as the caller got it.
+  const std::string menu = dir.Read("menu.ans");
+  EXPECT_TRUE(menu.starts_with("\033[2J\033[4;31HFederalist Papers"))
+      << Printable(menu);
+  EXPECT_NE(menu.find("\033[19;34HYour Choice \033[1;34m\020"),
+            std::string::npos)
+      << Printable(menu);
+  // The door's own screen went to the file, not to the caller.
+  const std::string local = dir.Read("local.log");
+  EXPECT_NE(local.find("Corvel v2.1"), std::string::npos) << Printable(local);
+  EXPECT_EQ(menu.find("Corvel"), std::string::npos);
+}
+
+}  // namespace
