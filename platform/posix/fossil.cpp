@@ -31,10 +31,10 @@ std::array<Line, kPorts>& Lines() {
 
 std::uint16_t Initialize(Line* line, int com) {
   if (line->open) return kDriverPresent;
-  const std::optional<posix::LineSpec> spec =
-      posix::ParseLineSpec(com, posix::PortMapValue(com));
-  if (!spec || !posix::LineOpen(line, *spec)) return 0;
-  if (spec->kind == posix::LineKind::kStdio) stdio_line_opened = true;
+  const std::optional<posix::PortMapping> mapping =
+      posix::ParsePortMapping(com, posix::PortMapValue(com));
+  if (!mapping || !posix::LineOpen(line, *mapping)) return 0;
+  if (mapping->kind == posix::LineKind::kStdio) stdio_line_opened = true;
   posix::ConsoleNoteLineOpen(true);
   return kDriverPresent;
 }

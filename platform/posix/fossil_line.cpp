@@ -103,13 +103,13 @@ short WaitFor(int fd, short events, int timeout_ms) {
   return ready > 0 ? poll_fd.revents : 0;
 }
 
-int ConnectTcp(const LineSpec& spec) {
+int ConnectTcp(const PortMapping& mapping) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(spec.host.c_str(), spec.port.c_str(), &hints, &found) != 0)
+  if (::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints, &found) != 0)
     return -1;
   int fd = -1;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
@@ -138,10 +138,10 @@ int ConnectTcp(const LineSpec& spec) {
   return fd;
 }
 
-int ConnectUnix(const LineSpec& spec) {
+int ConnectUnix(const PortMapping& mapping) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, spec.path.data(), spec.path.size());
+  std::memcpy(address.sun_path, mapping.path.data(), mapping.path.size());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
@@ -174,7 +174,7 @@ void ReadWaiting(Line* line) {
       return;
     }
     std::string_view bytes(buffer, static_cast<std::size_t>(got));
-    if (line->spec.telnet) {
+    if (line->mapping.telnet) {
       std::string decoded;
       TelnetDecode(&line->telnet, bytes, &decoded);
       line->receive.insert(line->receive.end(), decoded.begin(), decoded.end());
@@ -211,11 +211,11 @@ void Prepare(Line* line) {
   if (line->out_fd != line->in_fd && ::isatty(line->out_fd) &&
       !(::isatty(line->in_fd) && SameTerminal(line->in_fd, line->out_fd)))
     MakeRaw(line->out_fd, false, &line->saved_out);
-  if (line->serial && line->spec.lock_rate != 0) {
+  if (line->serial && line->mapping.lock_rate != 0) {
     termios settings;
     if (::tcgetattr(line->in_fd, &settings) == 0) {
       ApplyLineParameters(&settings, DecodeLineParameters(0x03),
-                          line->spec.lock_rate);
+                          line->mapping.lock_rate);
       ::tcsetattr(line->in_fd, TCSANOW, &settings);
     }
   }
@@ -223,26 +223,26 @@ void Prepare(Line* line) {
 
 }  // namespace
 
-bool LineOpen(Line* line, const LineSpec& spec) {
+bool LineOpen(Line* line, const PortMapping& mapping) {
   *line = Line{};
-  line->spec = spec;
+  line->mapping = mapping;
   int fd = -1;
-  switch (spec.kind) {
+  switch (mapping.kind) {
     case LineKind::kDevice:
       fd =
-          ::open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+          ::open(mapping.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       line->owned = true;
       break;
     case LineKind::kTcp:
-      fd = ConnectTcp(spec);
+      fd = ConnectTcp(mapping);
       line->owned = true;
       break;
     case LineKind::kUnix:
-      fd = ConnectUnix(spec);
+      fd = ConnectUnix(mapping);
       line->owned = true;
       break;
     case LineKind::kFd:
-      if (IsOpenDescriptor(spec.fd)) fd = spec.fd;
+      if (IsOpenDescriptor(mapping.fd)) fd = mapping.fd;
       line->blocking = true;
       break;
     case LineKind::kStdio:
@@ -256,7 +256,7 @@ bool LineOpen(Line* line, const LineSpec& spec) {
     return false;
   }
   line->in_fd = fd;
-  line->out_fd = spec.kind == LineKind::kStdio ? STDOUT_FILENO : fd;
+  line->out_fd = mapping.kind == LineKind::kStdio ? STDOUT_FILENO : fd;
   Prepare(line);
   line->open = true;
   line->carrier = true;
@@ -268,17 +268,17 @@ bool LineOpen(Line* line, const LineSpec& spec) {
 void LineSetParameters(Line* line, std::uint8_t byte) {
   const LineParameters parameters = DecodeLineParameters(byte);
   line->rate =
-      line->spec.lock_rate != 0 ? line->spec.lock_rate : parameters.rate;
+      line->mapping.lock_rate != 0 ? line->mapping.lock_rate : parameters.rate;
   if (!line->serial) return;
   termios settings;
   if (::tcgetattr(line->in_fd, &settings) != 0) return;
-  ApplyLineParameters(&settings, parameters, line->spec.lock_rate);
+  ApplyLineParameters(&settings, parameters, line->mapping.lock_rate);
   ::tcsetattr(line->in_fd, TCSANOW, &settings);
 }
 
 bool LineTransmit(Line* line, char byte) {
   if (!line->carrier) return false;
-  if (line->spec.telnet) {
+  if (line->mapping.telnet) {
     TelnetEncode(byte, &line->transmit);
   } else {
     line->transmit.push_back(byte);

@@ -38,7 +38,7 @@ struct SavedTerminal {
 
 struct Line {
   bool open = false;
-  LineSpec spec;
+  PortMapping mapping;
   int in_fd = -1;
   int out_fd = -1;
   bool owned = false;     // opened by the driver, closed at release
@@ -56,8 +56,8 @@ struct Line {
   std::int64_t last_probe_us = 0;
 };
 
-/// Opens the line that spec describes; false when it cannot.
-bool LineOpen(Line* line, const LineSpec& spec);
+/// Opens the line that mapping describes; false when it cannot.
+bool LineOpen(Line* line, const PortMapping& mapping);
 
 /// Function 00h: notes the rate; a serial device gets the parameters.
 void LineSetParameters(Line* line, std::uint8_t byte);

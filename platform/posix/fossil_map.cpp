@@ -34,36 +34,36 @@ bool ParseDecimal(std::string_view text, long low, long high, long* value) {
   return result.ec == std::errc() && *value >= low && *value <= high;
 }
 
-bool ParseOption(std::string_view option, LineSpec* spec) {
+bool ParseOption(std::string_view option, PortMapping* mapping) {
   if (option == "telnet") {
-    spec->telnet = true;
+    mapping->telnet = true;
     return true;
   }
   constexpr std::string_view kLock = "lock=";
   if (StartsWith(option, kLock)) {
     speed_t speed;
     return ParseDecimal(option.substr(kLock.size()), 1, 4000000,
-                        &spec->lock_rate) &&
-           SpeedForRate(spec->lock_rate, &speed);
+                        &mapping->lock_rate) &&
+           SpeedForRate(mapping->lock_rate, &speed);
   }
   return false;
 }
 
-bool ParseTarget(int com, std::string_view target, LineSpec* spec) {
+bool ParseTarget(int com, std::string_view target, PortMapping* mapping) {
   if (target.empty()) {
-    spec->kind = LineKind::kDevice;
-    spec->path = "/dev/ttyS" + std::to_string(com - 1);
+    mapping->kind = LineKind::kDevice;
+    mapping->path = "/dev/ttyS" + std::to_string(com - 1);
     return true;
   }
   if (target == "stdio") {
-    spec->kind = LineKind::kStdio;
+    mapping->kind = LineKind::kStdio;
     return true;
   }
   if (StartsWith(target, "fd:")) {
     long fd;
     if (!ParseDecimal(target.substr(3), 0, 1 << 20, &fd)) return false;
-    spec->kind = LineKind::kFd;
-    spec->fd = static_cast<int>(fd);
+    mapping->kind = LineKind::kFd;
+    mapping->fd = static_cast<int>(fd);
     return true;
   }
   if (StartsWith(target, "tcp:")) {
@@ -76,36 +76,36 @@ bool ParseTarget(int com, std::string_view target, LineSpec* spec) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
       host = host.substr(1, host.size() - 2);
     if (host.empty()) return false;
-    spec->kind = LineKind::kTcp;
-    spec->host = std::string(host);
-    spec->port = std::to_string(port);
+    mapping->kind = LineKind::kTcp;
+    mapping->host = std::string(host);
+    mapping->port = std::to_string(port);
     return true;
   }
   if (StartsWith(target, "unix:")) {
     const std::string_view path = target.substr(5);
     if (path.empty() || path.size() >= sizeof(sockaddr_un{}.sun_path))
       return false;
-    spec->kind = LineKind::kUnix;
-    spec->path = std::string(path);
+    mapping->kind = LineKind::kUnix;
+    mapping->path = std::string(path);
     return true;
   }
-  spec->kind = LineKind::kDevice;
-  spec->path = std::string(target);
+  mapping->kind = LineKind::kDevice;
+  mapping->path = std::string(target);
   return true;
 }
 
 }  // namespace
 
-std::optional<LineSpec> ParseLineSpec(int com, std::string_view value) {
-  LineSpec spec;
+std::optional<PortMapping> ParsePortMapping(int com, std::string_view value) {
+  PortMapping mapping;
   std::size_t comma = value.find(',');
-  if (!ParseTarget(com, value.substr(0, comma), &spec)) return std::nullopt;
+  if (!ParseTarget(com, value.substr(0, comma), &mapping)) return std::nullopt;
   while (comma != std::string_view::npos) {
     value.remove_prefix(comma + 1);
     comma = value.find(',');
-    if (!ParseOption(value.substr(0, comma), &spec)) return std::nullopt;
+    if (!ParseOption(value.substr(0, comma), &mapping)) return std::nullopt;
   }
-  return spec;
+  return mapping;
 }
 
 std::string PortMapValue(int com) {
@@ -124,9 +124,9 @@ bool StdioIsMapped() {
     if (equals == std::string_view::npos ||
         !ParseDecimal(variable.substr(0, equals), 1, 256, &com))
       continue;
-    const std::optional<LineSpec> spec =
-        ParseLineSpec(static_cast<int>(com), variable.substr(equals + 1));
-    if (spec && spec->kind == LineKind::kStdio) return true;
+    const std::optional<PortMapping> mapping =
+        ParsePortMapping(static_cast<int>(com), variable.substr(equals + 1));
+    if (mapping && mapping->kind == LineKind::kStdio) return true;
   }
   return false;
 }

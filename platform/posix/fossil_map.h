@@ -22,7 +22,7 @@ namespace platform::posix {
 
 enum class LineKind { kDevice, kStdio, kFd, kTcp, kUnix };
 
-struct LineSpec {
+struct PortMapping {
   LineKind kind = LineKind::kDevice;
   std::string path;  // kDevice: the device; kUnix: the socket
   int fd = -1;       // kFd
@@ -35,7 +35,7 @@ struct LineSpec {
 /// The line that a port-map value describes for COM port com (counted from
 /// 1); nullopt when the value is malformed. An empty value is the default
 /// serial device.
-std::optional<LineSpec> ParseLineSpec(int com, std::string_view value);
+std::optional<PortMapping> ParsePortMapping(int com, std::string_view value);
 
 /// The value of FOSSIL_COM<com>; empty when unset.
 std::string PortMapValue(int com);

@@ -39,15 +39,15 @@ TEST(FossilMapTest, ValuesGiveTheirLines) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    const std::optional<LineSpec> spec = ParseLineSpec(c.com, c.value);
-    ASSERT_TRUE(spec.has_value()) << c.value;
-    EXPECT_EQ(spec->kind, c.kind) << c.value;
-    EXPECT_EQ(spec->path, c.path) << c.value;
-    EXPECT_EQ(spec->fd, c.fd) << c.value;
-    EXPECT_EQ(spec->host, c.host) << c.value;
-    EXPECT_EQ(spec->port, c.port) << c.value;
-    EXPECT_EQ(spec->telnet, c.telnet) << c.value;
-    EXPECT_EQ(spec->lock_rate, c.lock_rate) << c.value;
+    const std::optional<PortMapping> mapping = ParsePortMapping(c.com, c.value);
+    ASSERT_TRUE(mapping.has_value()) << c.value;
+    EXPECT_EQ(mapping->kind, c.kind) << c.value;
+    EXPECT_EQ(mapping->path, c.path) << c.value;
+    EXPECT_EQ(mapping->fd, c.fd) << c.value;
+    EXPECT_EQ(mapping->host, c.host) << c.value;
+    EXPECT_EQ(mapping->port, c.port) << c.value;
+    EXPECT_EQ(mapping->telnet, c.telnet) << c.value;
+    EXPECT_EQ(mapping->lock_rate, c.lock_rate) << c.value;
   }
 }
 
@@ -57,10 +57,10 @@ TEST(FossilMapTest, MalformedValuesAreRefused) {
                             "tcp:host:port", "unix:", "stdio,telnetx", "stdio,",
                             "/dev/ttyS0,lock=", "/dev/ttyS0,lock=1234",
                             "/dev/ttyS0,lock=-9600", "fd:3,bogus"}) {
-    EXPECT_FALSE(ParseLineSpec(1, value).has_value()) << value;
+    EXPECT_FALSE(ParsePortMapping(1, value).has_value()) << value;
   }
   const std::string long_path = "unix:" + std::string(200, 'a');
-  EXPECT_FALSE(ParseLineSpec(1, long_path).has_value());
+  EXPECT_FALSE(ParsePortMapping(1, long_path).has_value());
 }
 
 TEST(FossilMapTest, StdioIsMappedWhenAnyComPortIsStdio) {
