@@ -198,9 +198,14 @@ void Start() {
   c.started = true;
   c.direct.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (c.direct.fd < 0) c.direct.fd = STDERR_FILENO;
+  // With a port on standard input and output the terminal is the BBS's,
+  // which takes code page 437 from the door whatever it shows its sysop.
+  const bool sysop_screen = !posix::StdioIsMapped();
   const bool utf8 = posix::LocaleIsUtf8();
-  c.direct.screen = posix::LocalScreen(::isatty(c.direct.fd), utf8);
-  c.standard.screen = posix::LocalScreen(::isatty(STDOUT_FILENO), utf8);
+  c.direct.screen =
+      posix::LocalScreen(sysop_screen && ::isatty(c.direct.fd), utf8);
+  c.standard.screen =
+      posix::LocalScreen(sysop_screen && ::isatty(STDOUT_FILENO), utf8);
   if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &c.saved) == 0) {
     termios raw = c.saved;
     // Keys one at a time and unechoed; Ctrl-C comes as byte 3, Enter as 13.

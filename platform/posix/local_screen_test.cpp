@@ -164,6 +164,19 @@ TEST(LocalScreenTest, ATerminalOfAnotherCharacterSetGetsOnlyTheHome) {
                       "\033[2J\033[1;37m\033[H\311\315\273"));
 }
 
+TEST(LocalScreenTest, ATerminalThatIsTheBbssStaysByteForByte) {
+  // A local session (COM0) under a BBS that runs its doors on standard
+  // input and output: the echo is what the caller gets, and the BBS takes
+  // it as code page 437.
+  ChildOptions options = WithLocale("C.UTF-8");
+  options.environment.push_back("FOSSIL_COM1=stdio");
+  Child child = Child::Fork(WriteLikeTheDoor, options);
+  EXPECT_EQ(child.Wait(), 0);
+  // The lines before the banner are not written at all.
+  EXPECT_EQ(Printable(child.Output()),
+            Printable("\033[2J\033[1;37m\311\315\273"));
+}
+
 TEST(LocalScreenTest, AnEchoIntoAPipeStaysByteForByte) {
   Pipe out;
   ChildOptions options = WithLocale("C.UTF-8");
