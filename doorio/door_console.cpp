@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "doorio/fossil_call.h"
 #include "platform/console.h"
-#include "platform/fossil.h"
 #include "platform/system.h"
 
 namespace {
@@ -26,15 +26,6 @@ bool IsLocal(std::uint16_t baud, std::uint8_t port) {
   return port == 0 || baud == 0;
 }
 
-std::uint16_t Fossil(std::uint8_t function, std::uint8_t port,
-                     std::uint8_t data = 0) {
-  platform::FossilRegisters registers;
-  registers.ah = function;
-  registers.al = data;
-  registers.dx = static_cast<std::uint16_t>(port - 1);
-  return platform::FossilInterrupt(registers);
-}
-
 std::string TwoDigits(std::uint8_t value) {
   return std::to_string(value).substr(0, 2);
 }
@@ -43,14 +34,14 @@ std::string TwoDigits(std::uint8_t value) {
 
 bool CarrierDetected(std::uint16_t baud, std::uint8_t port) {
   if (IsLocal(baud, port)) return true;
-  return (Fossil(kStatus, port) & kCarrier) != 0;
+  return (FossilCall(kStatus, port) & kCarrier) != 0;
 }
 
 void DoorWrite(std::uint16_t baud, std::uint8_t port, std::string_view text) {
   const bool remote = !IsLocal(baud, port);
   for (const char& c : text) {
     if (!CarrierDetected(baud, port)) HangUpExit(port);
-    if (remote) Fossil(kTransmit, port, static_cast<std::uint8_t>(c));
+    if (remote) FossilCall(kTransmit, port, static_cast<std::uint8_t>(c));
     platform::LocalWrite(std::string_view(&c, 1));
   }
 }
@@ -63,7 +54,7 @@ char DoorReadKey(std::uint16_t baud, std::uint8_t port) {
   bool local_key = false;
   do {
     if (polls % 100 == 0 && !CarrierDetected(baud, port)) HangUpExit(port);
-    caller_data = (Fossil(kStatus, port) & kDataWaiting) != 0;
+    caller_data = (FossilCall(kStatus, port) & kDataWaiting) != 0;
     platform::Delay(kPollMs);
     ++polls;
     local_key = platform::LocalKeyPressed();
@@ -76,7 +67,7 @@ char DoorReadKey(std::uint16_t baud, std::uint8_t port) {
   polls = 0;
   std::uint16_t answer;
   do {
-    answer = Fossil(kReceive, port);
+    answer = FossilCall(kReceive, port);
     platform::Delay(kPollMs);
     ++polls;
   } while ((answer & kNoCharacter) != 0 && polls != kPollLimit);
@@ -90,7 +81,8 @@ void DoorClearScreen(std::uint16_t baud, std::uint8_t port) {
 
 void DoorGotoXY(std::uint16_t baud, std::uint8_t port, std::uint8_t column,
                 std::uint8_t row) {
-  DoorWrite(baud, port, "\033[" + TwoDigits(row) + ";" + TwoDigits(column) + "H");
+  DoorWrite(baud, port,
+            "\033[" + TwoDigits(row) + ";" + TwoDigits(column) + "H");
 }
 
 void DoorStatusBlock(std::string_view message) {
@@ -102,7 +94,7 @@ void DoorStatusBlock(std::string_view message) {
 }
 
 void HangUpExit(std::uint8_t port) {
-  Fossil(kDeinitialize, port);
+  FossilCall(kDeinitialize, port);
   DoorStatusBlock(" Fossil driver de-initialized.");
   platform::ProgramExit(1);
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "doorio/door_console.h"
+#include "doorio/fossil_call.h"
 #include "errorlog/fatal_error.h"
-#include "platform/fossil.h"
 
 namespace {
 
@@ -36,15 +36,6 @@ constexpr RateRow kRates[] = {
 // and no rate the drop files report is better served by a slower code.
 constexpr std::uint8_t kUnlistedRate = 35;
 
-std::uint16_t Fossil(std::uint8_t function, std::uint8_t port,
-                     std::uint8_t data = 0) {
-  platform::FossilRegisters registers;
-  registers.ah = function;
-  registers.al = data;
-  registers.dx = static_cast<std::uint16_t>(port - 1);
-  return platform::FossilInterrupt(registers);
-}
-
 }  // namespace
 
 std::uint8_t FossilLineParameters(std::uint16_t baud) {
@@ -54,7 +45,7 @@ std::uint8_t FossilLineParameters(std::uint16_t baud) {
 }
 
 void FossilInit(std::uint8_t port) {
-  const std::uint16_t answer = Fossil(0x04, port);
+  const std::uint16_t answer = FossilCall(0x04, port);
   if (answer != kDriverPresent) {
     DoorStatusBlock(" Error initializing COM" + std::to_string(port) + ".");
     FatalError("01");
@@ -63,11 +54,12 @@ void FossilInit(std::uint8_t port) {
 }
 
 void FossilSetBaud(std::uint8_t port, std::uint16_t baud) {
-  Fossil(0x00, port, FossilLineParameters(baud));
-  DoorStatusBlock(" CommPort Initialized at " + std::to_string(baud) + " baud.");
+  FossilCall(0x00, port, FossilLineParameters(baud));
+  DoorStatusBlock(" CommPort Initialized at " + std::to_string(baud) +
+                  " baud.");
 }
 
 void FossilDeinit(std::uint8_t port) {
-  Fossil(0x05, port);
+  FossilCall(0x05, port);
   DoorStatusBlock(" Fossil Driver de-initialized.");
 }

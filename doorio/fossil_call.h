@@ -1,0 +1,17 @@
+#pragma once
+// One FOSSIL driver call for a COM port: the driver counts ports from 0.
+
+#include <cstdint>
+
+#include "platform/fossil.h"
+
+/// Calls driver function `function` for COM `port` (counted from 1) with
+/// `data` in AL; returns AX.
+inline std::uint16_t FossilCall(std::uint8_t function, std::uint8_t port,
+                                std::uint8_t data = 0) {
+  platform::FossilRegisters registers;
+  registers.ah = function;
+  registers.al = data;
+  registers.dx = static_cast<std::uint16_t>(port - 1);
+  return platform::FossilInterrupt(registers);
+}
