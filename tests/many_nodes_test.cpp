@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/tcp_door.h"
 
 namespace {
 
@@ -84,6 +86,34 @@ TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
   for (const Kind& kind : kinds) {
     EXPECT_EQ(logged[kind.code], kNodes / 4) << kind.code;
     EXPECT_EQ(news_logged[kind.code], kNodes / 4) << kind.code;
+  }
+}
+
+TEST(ManyNodesTest, VisitsAtOnceOverTheModemLineEachReadAPaperToItsEnd) {
+  std::vector<std::unique_ptr<TcpDoor>> visits;
+  std::vector<TcpDoor*> doors;
+  for (int node = 0; node < kNodes; ++node) {
+    visits.push_back(std::make_unique<TcpDoor>());
+    visits.back()->Answer(ReadPaperThirteenRules());
+    ASSERT_TRUE(visits.back()->Start()) << "node " << node;
+    doors.push_back(visits.back().get());
+  }
+  RunSideBySide(doors, 30000, [&doors](std::size_t i) { doors[i]->Pump(0); });
+
+  const std::string& first = visits.front()->Received();
+  EXPECT_NE(first.find("every part.\r\n\r\nPUBLIUS."), std::string::npos)
+      << Printable(first);
+  for (int node = 0; node < kNodes; ++node) {
+    TcpDoor& door = *visits[node];
+    SCOPED_TRACE("node " + std::to_string(node));
+    EXPECT_EQ(door.Wait(0), 0);
+    // Each caller got the same visit, byte for byte, to the farewell.
+    EXPECT_EQ(door.Received().size(), first.size());
+    EXPECT_TRUE(door.Received() == first);
+    EXPECT_NE(door.Received().find(kFarewellMarker), std::string::npos);
+    EXPECT_NE(door.LocalOutput().find(kDeinitBlock), std::string::npos);
+    EXPECT_EQ(door.SysopTerminalProblem(), "");
+    EXPECT_EQ(door.NodeFilesProblem(), "");
   }
 }
 

@@ -1,0 +1,110 @@
+// The caller's line dropping at any point of a visit over the FOSSIL
+// driver's TCP line: the banner, the colour screen, the menus, a group
+// menu, a paper and its prompts, the farewell.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/printable.h"
+#include "tests/support/tcp_door.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The door tests the carrier before every byte it sends and once a second
+// while it waits for a key (every hundredth poll of 10 ms): a drop is seen
+// within a second, and a little more for the scheduler.
+constexpr milliseconds kHangUpSeen{1300};
+
+constexpr int kDrops = 24;
+
+std::string Tail(const std::string& text, std::size_t size) {
+  return text.substr(text.size() - std::min(text.size(), size));
+}
+
+// The bytes a caller receives from the start of the visit up to the main
+// menu that follows the paper: the whole visit but the farewell.
+std::size_t VisitLength() {
+  TcpDoor door;
+  std::vector<PromptRule> rules = ReadPaperThirteenRules();
+  for (PromptRule& rule : rules)
+    if (rule.marker == kMainMenuMarker) rule.keys = {"D", ""};
+  door.Answer(rules);
+  if (!door.Start()) return 0;
+  if (!door.ReadUntil(kMainMenuMarker) || !door.ReadUntil(kAnyKeyPromptMarker) ||
+      !door.ReadUntil(kMainMenuMarker))
+    return 0;
+  const std::size_t length = door.Received().size();
+  door.HangUp();
+  door.Wait();
+  return length;
+}
+
+TEST(CarrierLossTest, ADropAfterAnyNumberOfBytesEndsTheVisitThroughHangUpExit) {
+  const std::size_t length = VisitLength();
+  ASSERT_GT(length, 5000u);
+
+  struct Run {
+    std::size_t drop_at;
+    std::unique_ptr<TcpDoor> door;
+  };
+  std::vector<Run> runs;
+  for (int k = 0; k < kDrops; ++k) {
+    Run run{length * k / kDrops, std::make_unique<TcpDoor>()};
+    run.door->Answer(ReadPaperThirteenRules());
+    ASSERT_TRUE(run.door->Start()) << "drop at " << run.drop_at;
+    runs.push_back(std::move(run));
+  }
+
+  // All visits side by side; each caller drops once it has its bytes.
+  std::vector<TcpDoor*> doors;
+  for (Run& run : runs) doors.push_back(run.door.get());
+  RunSideBySide(doors, 20000, [&runs](std::size_t i) {
+    TcpDoor& door = *runs[i].door;
+    if (door.caller_fd() < 0) return;
+    if (door.Received().size() < runs[i].drop_at)
+      door.Pump(0, runs[i].drop_at - door.Received().size());
+    // Every other one with a reset, the others in order.
+    if (door.Received().size() >= runs[i].drop_at) door.HangUp(i % 2 == 0);
+  });
+
+  for (Run& run : runs) {
+    TcpDoor& door = *run.door;
+    SCOPED_TRACE("dropped after " + std::to_string(run.drop_at) + " of " +
+                 std::to_string(length) + " bytes");
+    EXPECT_EQ(door.Wait(0), 1);
+    EXPECT_GE(door.EndedAfterHangUp().count(), 0);
+    EXPECT_LE(door.EndedAfterHangUp().count(), kHangUpSeen.count());
+    EXPECT_EQ(Printable(Tail(door.LocalOutput(), kHangUpBlock.size())),
+              Printable(kHangUpBlock));
+    EXPECT_EQ(door.SysopTerminalProblem(), "");
+    EXPECT_EQ(door.NodeFilesProblem(), "");
+  }
+}
+
+TEST(CarrierLossTest, ADropDuringTheFarewellEndsWithTheFarewellOrAHangUp) {
+  TcpDoor door;
+  door.Answer(ReadPaperThirteenRules());
+  ASSERT_TRUE(door.Start());
+  ASSERT_TRUE(door.ReadUntil(kFarewellMarker)) << Printable(door.Received());
+  door.HangUp();
+  // The farewell is on the line already; the door waits its 3 seconds and
+  // then either releases the port in order or finds the line gone.
+  const int code = door.Wait(6000);
+  EXPECT_LE(door.EndedAfterHangUp().count(), 3000 + kHangUpSeen.count());
+  const std::string local = door.LocalOutput();
+  if (code == 0) {
+    EXPECT_NE(local.find(kDeinitBlock), std::string::npos) << Printable(local);
+  } else {
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(Printable(Tail(local, kHangUpBlock.size())), Printable(kHangUpBlock));
+  }
+  EXPECT_EQ(door.SysopTerminalProblem(), "");
+  EXPECT_EQ(door.NodeFilesProblem(), "");
+}
+
+}  // namespace
