@@ -1,5 +1,6 @@
 #include "callerinfo/door_info.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,36 @@ TEST_F(LoadDoorInfoTest, DoorInfoFileFields) {
 }
 
 TEST_F(LoadDoorInfoTest, MissingDoorInfoFileEndsSilently) {
+  EXPECT_EQ(EXIT_CODE_OF(ReadDoorInfoFile()), 1);
+  EXPECT_TRUE(fake::LocalScreen().empty());
+}
+
+TEST_F(LoadDoorInfoTest, StrangeDoorInfoFilesAreReadByTheRules) {
+  std::string binary;
+  for (int byte = 0; byte < 256; ++byte) binary.push_back(static_cast<char>(byte));
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string user;
+  };
+  // The first line, up to its CR (13) or LF (10), cut at 255 characters; a
+  // byte 26 ends the file. No port or rate comes out of any: local mode.
+  const Case cases[] = {
+      {"binary", binary + binary, std::string("\0\1\2\3\4\5\6\7\b\t", 10)},
+      {"NUL bytes", std::string(4096, '\0'), std::string(255, '\0')},
+      {"one 10 MB line", std::string(10 << 20, 'x'), std::string(255, 'x')},
+      {"an end-of-file mark first", "\032J\r\n1\r\n2400\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    DoorInfo = DoorInfoRecord{};
+    WriteFile("door!.inf", c.file);
+    ReadDoorInfoFile();
+    EXPECT_EQ(Printable(DoorInfo.UserName), Printable(c.user)) << c.name;
+    EXPECT_TRUE(DoorInfo.LocalMode) << c.name;
+  }
+  // A directory in its place cannot be opened: the silent end.
+  std::filesystem::remove("door!.inf");
+  std::filesystem::create_directory("door!.inf");
   EXPECT_EQ(EXIT_CODE_OF(ReadDoorInfoFile()), 1);
   EXPECT_TRUE(fake::LocalScreen().empty());
 }

@@ -93,10 +93,13 @@ void InstallSignalHandlers() {
   Handle(SIGHUP, OnHangUp, 0);
   Handle(SIGTERM, OnHangUp, 0);
   Handle(SIGPIPE, SIG_IGN, 0);
+  // A write past the file size limit then fails with EFBIG, a disk write
+  // error like a full disk, instead of killing the door.
+  Handle(SIGXFSZ, SIG_IGN, 0);
   // clang-format off
   constexpr int kFatal[] = {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
                             SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
-                            SIGXFSZ, SIGSYS};
+                            SIGSYS};
   // clang-format on
   for (const int signal_number : kFatal)
     Handle(signal_number, OnFatal, SA_RESETHAND | SA_NODEFER);

@@ -1,0 +1,340 @@
+// The built door on files no BBS should write and on a disk that fails: drop
+// files that are empty, binary, full of NUL bytes, one 10 MB line, a
+// directory or unreadable; a damaged text store; logs and a door info file
+// that cannot be written. Each start ends the way the door ends for that
+// case, never by a crash or a hang.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/printable.h"
+#include "tests/support/tcp_door.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+struct DropKind {
+  const char* keyword;
+  const char* file;
+  const char* code;  // the fatal error when the file cannot be opened
+};
+// clang-format off
+constexpr DropKind kDropKinds[] = {
+    {"WILD", "callinfo.bbs", "04"},
+    {"SPIT", "sfdoors.dat",  "001"},
+    {"DOOR", "door.sys",     "002"},
+    {"PCB4", "pcboard.sys",  "003"},
+};
+// clang-format on
+
+// How a start is expected to end.
+struct Outcome {
+  enum Kind {
+    kAnsiQuestion,  // it goes on in local mode to the ANSI question
+    kFatalError,    // the fatal error line of `text`, exit code 1
+    kExitWith,      // exit code `code` with `text` on the sysop's screen
+  } kind;
+  int code = 0;
+  std::string text;
+};
+
+Outcome AnsiQuestion() {
+  return {Outcome::kAnsiQuestion, 0, "Sorry, Quorvane requires ANSI!"};
+}
+Outcome Fatal(const char* code) {
+  return {Outcome::kFatalError, 1, std::string("* ERROR ") + code + " occurred on "};
+}
+Outcome RuntimeError(int number) {
+  return {Outcome::kExitWith, number, "Runtime error " + std::to_string(number)};
+}
+
+// One start of the door in a node directory of its own.
+struct Start {
+  std::string what;
+  Outcome outcome;
+  std::unique_ptr<TempDir> node;
+  std::unique_ptr<Child> door;
+};
+
+struct StartOptions {
+  bool as_nobody = false;      // unprivileged, so that permissions count
+  rlim_t file_size_limit = 0;  // 0: none
+};
+
+// Starts the door with keyword in node; prepare lays out the node's files
+// after the door is installed.
+Start StartDoor(std::string what, Outcome outcome, const char* keyword,
+                const std::function<void(const TempDir&)>& prepare,
+                StartOptions start = {}) {
+  Start s{std::move(what), std::move(outcome), std::make_unique<TempDir>(), nullptr};
+  const std::string door = InstallDoor(VOSK_BINARY, *s.node);
+  if (start.as_nobody) ::chmod(s.node->path().c_str(), 0777);
+  prepare(*s.node);
+  ChildOptions options;
+  options.directory = s.node->path();
+  for (int com = 0; com <= 8; ++com)
+    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  const std::string argument = keyword;
+  s.door = std::make_unique<Child>(Child::Fork(
+      [door, argument, start] {
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+          ::signal(signal_number, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (start.file_size_limit != 0) {
+          const rlimit limit{start.file_size_limit, start.file_size_limit};
+          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
+        }
+        if (start.as_nobody && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+          return 125;
+        char* argv[] = {const_cast<char*>(door.c_str()),
+                        const_cast<char*>(argument.c_str()), nullptr};
+        ::execv(argv[0], argv);
+        return 127;
+      },
+      options));
+  return s;
+}
+
+// Waits for each start's end and holds it against its outcome. The ones
+// that reach the ANSI question are all answered first, so that their
+// 3 seconds of farewell pass side by side.
+void ExpectOutcomes(std::vector<Start>& starts) {
+  for (Start& s : starts) {
+    if (s.outcome.kind != Outcome::kAnsiQuestion) continue;
+    SCOPED_TRACE(s.what);
+    EXPECT_TRUE(s.door->WaitFor("[Y/n] ", 10000)) << Printable(s.door->Output());
+    s.door->Type("N");
+  }
+  for (Start& s : starts) {
+    SCOPED_TRACE(s.what);
+    Child& door = *s.door;
+    EXPECT_EQ(door.Wait(10000), s.outcome.code);
+    EXPECT_NE(door.Output().find(s.outcome.text), std::string::npos)
+        << Printable(door.Output());
+  }
+}
+
+std::string Binary() {
+  std::string bytes;
+  for (int round = 0; round < 40; ++round)
+    for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte));
+  return bytes;
+}
+
+bool Root() { return ::geteuid() == 0; }
+
+TEST(BadFilesTest, StrangeDropFilesAreReadByTheRulesOrAreAFatalError) {
+  // Every line of these gives an empty or non-numeric port or rate, so the
+  // door goes on in local mode.
+  struct Content {
+    const char* what;
+    std::string bytes;
+  };
+  const Content contents[] = {
+      {"empty", ""},
+      {"binary", Binary()},
+      {"NUL bytes", std::string(4096, '\0')},
+      {"one 10 MB line", std::string(10 << 20, 'A')},
+  };
+  std::vector<Start> starts;
+  for (const DropKind& kind : kDropKinds) {
+    for (const Content& content : contents) {
+      const std::string bytes = content.bytes;
+      const std::string file = kind.file;
+      starts.push_back(StartDoor(std::string(kind.file) + ": " + content.what,
+                                 AnsiQuestion(), kind.keyword,
+                                 [bytes, file](const TempDir& node) {
+                                   node.Write(file, bytes);
+                                 }));
+    }
+    const std::string file = kind.file;
+    starts.push_back(StartDoor(std::string(kind.file) + ": a directory",
+                               Fatal(kind.code), kind.keyword,
+                               [file](const TempDir& node) {
+                                 std::filesystem::create_directory(node.File(file));
+                               }));
+    if (Root()) {
+      starts.push_back(StartDoor(
+          std::string(kind.file) + ": unreadable", Fatal(kind.code), kind.keyword,
+          [file](const TempDir& node) {
+            node.Write(file, "COM1:\r\n");
+            ::chmod(node.File(file).c_str(), 0);
+          },
+          {.as_nobody = true}));
+    }
+  }
+  ExpectOutcomes(starts);
+}
+
+TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
+  const auto door_sys = [](const TempDir& node) {
+    node.Write("door.sys", "COM0:\r\n\r\n\r\n\r\n0\r\n\r\n\r\n\r\n\r\nJim\r\n");
+  };
+  std::vector<Start> starts;
+  starts.push_back(StartDoor("door!.inf is a directory", RuntimeError(5), "DOOR",
+                             [&](const TempDir& node) {
+                               door_sys(node);
+                               std::filesystem::create_directory(node.File("door!.inf"));
+                             }));
+  starts.push_back(StartDoor("door!.inf on a full disk", RuntimeError(101), "DOOR",
+                             [&](const TempDir& node) {
+                               door_sys(node);
+                               std::filesystem::create_symlink("/dev/full",
+                                                               node.File("door!.inf"));
+                             }));
+  starts.push_back(StartDoor("a file size limit", RuntimeError(101), "DOOR", door_sys,
+                             {.file_size_limit = 8}));
+  if (Root()) {
+    starts.push_back(StartDoor("door!.inf read-only", RuntimeError(5), "DOOR",
+                               [&](const TempDir& node) {
+                                 door_sys(node);
+                                 node.Write("door!.inf", "old\r\n");
+                                 ::chmod(node.File("door!.inf").c_str(), 0444);
+                               },
+                               {.as_nobody = true}));
+    starts.push_back(StartDoor("the directory read-only", RuntimeError(5), "DOOR",
+                               [&](const TempDir& node) {
+                                 door_sys(node);
+                                 ::chmod(node.path().c_str(), 0555);
+                               },
+                               {.as_nobody = true}));
+  }
+  ExpectOutcomes(starts);
+}
+
+TEST(BadFilesTest, LogsThatCannotBeWrittenAreTheStandardStop) {
+  // No drop file: the fatal error 002, whose line cannot be logged.
+  std::vector<Start> starts;
+  starts.push_back(StartDoor("error.log is a directory", RuntimeError(5), "DOOR",
+                             [](const TempDir& node) {
+                               std::filesystem::create_directory(node.File("error.log"));
+                             }));
+  starts.push_back(StartDoor("news.dat on a full disk", RuntimeError(101), "DOOR",
+                             [](const TempDir& node) {
+                               std::filesystem::create_symlink("/dev/full",
+                                                               node.File("news.dat"));
+                             }));
+  starts.push_back(StartDoor("error.log at the file size limit", RuntimeError(101),
+                             "DOOR",
+                             [](const TempDir& node) {
+                               node.Write("error.log", std::string(100, 'x'));
+                             },
+                             {.file_size_limit = 100}));
+  if (Root()) {
+    starts.push_back(StartDoor("error.log read-only", RuntimeError(5), "DOOR",
+                               [](const TempDir& node) {
+                                 node.Write("error.log", "old\r\n");
+                                 ::chmod(node.File("error.log").c_str(), 0444);
+                               },
+                               {.as_nobody = true}));
+    starts.push_back(StartDoor("the directory read-only", RuntimeError(5), "DOOR",
+                               [](const TempDir& node) {
+                                 ::chmod(node.path().c_str(), 0555);
+                               },
+                               {.as_nobody = true}));
+  }
+  ExpectOutcomes(starts);
+  // What could be written before the failure stays whole.
+  for (const Start& s : starts) {
+    if (s.what == "news.dat on a full disk") {
+      EXPECT_EQ(s.node->Read("error.log").substr(0, 24), "* ERROR 002 occurred on ");
+    }
+    if (s.what == "error.log read-only") {
+      EXPECT_EQ(s.node->Read("error.log"), "old\r\n");
+    }
+  }
+}
+
+// The built store with bytes put in at an offset, or cut to a size.
+std::string StoreWith(std::size_t at, std::string_view bytes) {
+  std::string store = BuiltTextStore();
+  store.replace(at, bytes.size(), bytes);
+  return store;
+}
+
+std::string Number(std::uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  return bytes;
+}
+
+TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
+  const std::string& store = BuiltTextStore();
+  ASSERT_GT(store.size(), 100000u);
+  const std::string module_0 = store.substr(12, 12);  // offset, length, CRC
+  std::string overlapping = store.substr(0, 12);
+  for (int module = 0; module < 86; ++module) overlapping += module_0;
+  overlapping += store.substr(overlapping.size());
+
+  const Outcome refused = {Outcome::kExitWith, 2,
+                           "Initializing Overlay -Overlay Manager Error! Halting Program."};
+  struct Case {
+    const char* what;
+    std::string file;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"cut inside the header", store.substr(0, 7), refused},
+      {"cut inside the index", store.substr(0, 600), refused},
+      {"cut inside a module", store.substr(0, store.size() / 2), refused},
+      {"an index entry past the end", StoreWith(12 + 40 * 12, Number(0x7FFFFFF0)),
+       refused},
+      {"a huge length", StoreWith(12 + 5 * 12 + 4, Number(0xFFFFFFFF)), refused},
+      {"an empty file", "", refused},
+      {"NUL bytes", std::string(store.size(), '\0'), refused},
+      {"every module the same bytes", overlapping, AnsiQuestion()},
+  };
+  std::vector<Start> starts;
+  for (const Case& c : cases) {
+    const std::string file = c.file;
+    starts.push_back(StartDoor(c.what, c.outcome, "DOOR", [file](const TempDir& node) {
+      node.Write("vosk11d.ovr", file);
+      node.Write("door.sys", "COM0:\r\n");
+    }));
+  }
+  ExpectOutcomes(starts);
+}
+
+TEST(BadFilesTest, AModuleDamagedInTheStoreIsError209WhenItIsRead) {
+  // The foreword's first byte, whose checksum then fails.
+  const std::string& store = BuiltTextStore();
+  const std::uint32_t foreword = static_cast<unsigned char>(store[12]) |
+                                 static_cast<unsigned char>(store[13]) << 8 |
+                                 static_cast<unsigned char>(store[14]) << 16 |
+                                 static_cast<unsigned char>(store[15]) << 24;
+  ASSERT_LT(foreword, store.size());
+  std::string damaged = store;
+  damaged[foreword] ^= 0x20;
+  Start s = StartDoor("the foreword damaged", RuntimeError(209), "DOOR",
+                      [damaged](const TempDir& node) {
+                        node.Write("vosk11d.ovr", damaged);
+                        node.Write("door.sys", "COM0:\r\n");
+                      });
+  Child& door = *s.door;
+  ASSERT_TRUE(door.WaitFor("[Y/n] ")) << Printable(door.Output());
+  door.Type("Y");
+  ASSERT_TRUE(door.WaitFor("Please select your text display color!"));
+  ASSERT_TRUE(door.WaitFor("\033[18;41H"));
+  door.Type("A");
+  ASSERT_TRUE(door.WaitFor(std::string(kMainMenuMarker)));
+  door.Type("A");
+  EXPECT_EQ(door.Wait(), 209);
+  EXPECT_NE(door.Output().find("Runtime error 209"), std::string::npos)
+      << Printable(door.Output());
+}
+
+}  // namespace
