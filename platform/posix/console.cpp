@@ -233,6 +233,12 @@ bool KeyboardIsTheLine() { return posix::StdioLineOpen(); }
 void Pump(int timeout_ms) {
   Console& c = C();
   const bool read_keyboard = !c.input_ended && !KeyboardIsTheLine();
+  if (!read_keyboard && timeout_ms == 0) {
+    // No keyboard to look at: the flag says whether Ctrl-C came, and the
+    // next pause empties the wake-up descriptor.
+    if (posix::TakeInterrupt()) c.break_pending = true;
+    return;
+  }
   pollfd fds[2] = {{read_keyboard ? STDIN_FILENO : -1, POLLIN, 0},
                    {posix::SignalWakeFd(), POLLIN, 0}};
   const int ready = ::poll(fds, 2, timeout_ms);
@@ -331,22 +337,25 @@ void ConsoleNoteLineOpen(bool open) { C().line_open = open; }
 }  // namespace posix
 
 void LocalWrite(std::string_view bytes) {
-  Start();
   Console& c = C();
-  if (!c.reopened) {
-    // Before the banner a Ctrl-C typed or signalled stops the next write.
-    if (!posix::StdioIsMapped()) {
-      Pump(0);
-      Decode();
-    } else if (posix::TakeInterrupt()) {
-      c.break_pending = true;
-    }
-    if (c.break_pending) ActOnBreak();
-    // The screen the program sees is the caller's: not a byte goes there.
-    if (posix::StdioIsMapped()) return;
-  } else if (posix::StdioLineOpen()) {
-    return;  // the local echo would reach the caller a second time
+  if (c.reopened) {
+    // The echo of every byte sent comes this way, one byte at a time.
+    if (posix::StdioLineOpen()) return;  // it would reach the caller twice
+    c.pending.append(bytes);
+    if (c.pending.size() >= kFlushAt) FlushLocal();
+    return;
   }
+  Start();
+  // Before the banner a Ctrl-C typed or signalled stops the next write.
+  if (!posix::StdioIsMapped()) {
+    Pump(0);
+    Decode();
+  } else if (posix::TakeInterrupt()) {
+    c.break_pending = true;
+  }
+  if (c.break_pending) ActOnBreak();
+  // The screen the program sees is the caller's: not a byte goes there.
+  if (posix::StdioIsMapped()) return;
   c.pending.append(bytes);
   if (c.pending.size() >= kFlushAt) FlushLocal();
 }

@@ -4,6 +4,7 @@
 #include "platform/fossil.h"
 
 #include <array>
+#include <vector>
 
 #include "platform/posix/fossil_line.h"
 #include "platform/posix/fossil_map.h"
@@ -24,9 +25,21 @@ constexpr std::size_t kPorts = 256;
 // from then on the terminal is the caller's.
 bool stdio_line_opened = false;
 
-std::array<Line, kPorts>& Lines() {
-  static std::array<Line, kPorts> lines;
-  return lines;
+// At namespace scope rather than inside a function: the lines are reached
+// twice for every byte sent, and a function's static is guarded each time.
+std::array<Line, kPorts> lines;
+
+std::array<Line, kPorts>& Lines() { return lines; }
+
+// The open lines, so that what runs before every pause of the program does
+// not walk all the ports.
+std::vector<Line*> open_lines;
+
+void NoteOpenLines() {
+  open_lines.clear();
+  for (Line& line : Lines())
+    if (line.open) open_lines.push_back(&line);
+  posix::ConsoleNoteLineOpen(!open_lines.empty());
 }
 
 std::uint16_t Initialize(Line* line, int com) {
@@ -35,19 +48,13 @@ std::uint16_t Initialize(Line* line, int com) {
       posix::ParsePortMapping(com, posix::PortMapValue(com));
   if (!mapping || !posix::LineOpen(line, *mapping)) return 0;
   if (mapping->kind == posix::LineKind::kStdio) stdio_line_opened = true;
-  posix::ConsoleNoteLineOpen(true);
+  NoteOpenLines();
   return kDriverPresent;
-}
-
-bool AnyLineOpen() {
-  for (const Line& line : Lines())
-    if (line.open) return true;
-  return false;
 }
 
 void Release(Line* line) {
   posix::LineRelease(line);
-  posix::ConsoleNoteLineOpen(AnyLineOpen());
+  NoteOpenLines();
 }
 
 }  // namespace
@@ -64,8 +71,8 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
     case 0x01:
       if (!line->open) return kClosedStatus | kNoCharacter;
       if (!posix::LineTransmit(line, static_cast<char>(registers.al)))
-        return posix::LineStatus(line) | kNoCharacter;
-      return posix::LineStatus(line);
+        return posix::LineStatusKnown(*line) | kNoCharacter;
+      return posix::LineStatusKnown(*line);
     case 0x02: {
       char byte;
       if (!line->open || !posix::LineReceive(line, &byte)) return kNoCharacter;
@@ -88,13 +95,13 @@ namespace posix {
 bool StdioLineOpen() { return stdio_line_opened; }
 
 void FossilFlush() {
-  for (Line& line : Lines())
-    if (line.open) LineFlush(&line, kStallLimitMs);
+  for (Line* line : open_lines) LineFlush(line, kStallLimitMs);
 }
 
 void FossilReleaseAll() {
-  for (Line& line : Lines())
-    if (line.open) Release(&line);
+  // Release changes the list; it is walked from a copy.
+  const std::vector<Line*> lines = open_lines;
+  for (Line* line : lines) Release(line);
 }
 
 }  // namespace posix

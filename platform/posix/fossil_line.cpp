@@ -47,6 +47,16 @@ std::int64_t NowUs() {
   return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+// The clock of the probe interval. It is read for every status request,
+// that is for every byte the door sends: the coarse clock costs a fraction
+// of the precise one, and its resolution (one scheduler tick, 1 to 10 ms)
+// only widens the interval by that much.
+std::int64_t ProbeClockUs() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 bool IsPseudoTerminal(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return false;
@@ -159,7 +169,10 @@ bool IsOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
 void ReadWaiting(Line* line) {
   char buffer[4096];
   while (line->carrier && line->receive.size() < kReceiveLimit) {
-    const short events = WaitFor(line->in_fd, POLLIN, 0);
+    // A socket is read without waiting and tells a hang-up by the read
+    // itself; the other kinds are asked first, as an inherited descriptor
+    // may block.
+    const short events = line->socket ? POLLIN : WaitFor(line->in_fd, POLLIN, 0);
     if ((events & POLLIN) == 0) {
       if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) Drop(line);
       return;
@@ -186,7 +199,8 @@ void ReadWaiting(Line* line) {
 }
 
 void Probe(Line* line) {
-  line->last_probe_us = NowUs();
+  line->probe_due = false;
+  line->last_probe_us = ProbeClockUs();
   if (!line->carrier) return;
   if (HangUpSignalled()) {
     Drop(line);
@@ -297,17 +311,23 @@ bool LineReceive(Line* line, char* byte) {
 }
 
 std::uint16_t LineStatus(Line* line) {
-  if (NowUs() - line->last_probe_us >= kProbeIntervalUs) Probe(line);
+  if (line->probe_due || ProbeClockUs() - line->last_probe_us >= kProbeIntervalUs)
+    Probe(line);
   if (line->carrier && HangUpSignalled()) Drop(line);
+  return LineStatusKnown(*line);
+}
+
+std::uint16_t LineStatusKnown(const Line& line) {
   std::uint16_t ax = kAlwaysSet;
-  if (line->carrier) ax |= kCarrier;
-  if (!line->receive.empty()) ax |= kDataWaiting;
-  if (line->transmit.size() < kTransmitBufferSize) ax |= kRoom;
-  if (line->transmit.empty()) ax |= kEmpty;
+  if (line.carrier) ax |= kCarrier;
+  if (!line.receive.empty()) ax |= kDataWaiting;
+  if (line.transmit.size() < kTransmitBufferSize) ax |= kRoom;
+  if (line.transmit.empty()) ax |= kEmpty;
   return ax;
 }
 
 void LineFlush(Line* line, int stall_limit_ms) {
+  line->probe_due = true;
   std::size_t done = 0;
   std::int64_t last_progress = NowUs();
   const bool piecewise = line->blocking && !line->socket;

@@ -6,9 +6,10 @@
 // is "the other end is still there". End of file, POLLHUP, EIO, ECONNRESET,
 // EPIPE, any other failed write and SIGHUP or SIGTERM drop it, and once
 // dropped it stays dropped. The line is probed (one poll with no wait, and
-// DCD) at most every couple of milliseconds and at every write, so a status
-// request per byte sent costs no system call, yet a hang-up is seen within
-// a few milliseconds of output.
+// DCD) at the first status request after each pause of the program and
+// every couple of milliseconds of output, and a write that fails drops it,
+// so a status request per byte sent costs no system call, yet a hang-up is
+// seen within a few milliseconds of output.
 
 #include <termios.h>
 
@@ -54,6 +55,7 @@ struct Line {
   std::deque<char> receive;
   TelnetDecoder telnet;
   std::int64_t last_probe_us = 0;
+  bool probe_due = false;  // set before each pause of the program
 };
 
 /// Opens the line that mapping describes; false when it cannot.
@@ -72,8 +74,13 @@ bool LineReceive(Line* line, char* byte);
 /// Function 03h's answer in AX. The line is probed when it is due.
 std::uint16_t LineStatus(Line* line);
 
+/// The same answer from what the driver already knows, with no probe: for
+/// function 01h, which the program calls right after a status request.
+std::uint16_t LineStatusKnown(const Line& line);
+
 /// Writes out the transmit buffer, waiting while the line takes it. Gives up
-/// when the carrier drops or the line takes nothing for stall_limit_ms.
+/// when the carrier drops or the line takes nothing for stall_limit_ms. The
+/// program calls it before every pause, so the next status request probes.
 void LineFlush(Line* line, int stall_limit_ms);
 
 /// Function 05h: flushes what it can, restores the terminal settings and

@@ -302,6 +302,22 @@ TEST_F(FossilTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
   EXPECT_NE(::fcntl(pair[0], F_GETFD), -1) << "the BBS's descriptor";
 }
 
+TEST_F(FossilTest, FirstStatusAfterAPauseSeesWhatCameMeanwhile) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Keep(pair[0]);
+  Keep(pair[1]);
+  Map(1, "fd:" + std::to_string(pair[0]));
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  EXPECT_EQ(Call(0x03, 0) & kDataWaiting, 0);
+  WriteAll(pair[1], "K");
+  // What the program does before each pause of a key poll: the status
+  // request after it looks at the line at once, not a few ms later.
+  posix::FossilFlush();
+  EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
+  EXPECT_EQ(Receive(0), "K");
+}
+
 TEST_F(FossilTest, SocketEndOfFileDropsCarrier) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
