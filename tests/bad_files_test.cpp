@@ -54,10 +54,12 @@ Outcome AnsiQuestion() {
   return {Outcome::kAnsiQuestion, 0, "Sorry, Quorvane requires ANSI!"};
 }
 Outcome Fatal(const char* code) {
-  return {Outcome::kFatalError, 1, std::string("* ERROR ") + code + " occurred on "};
+  return {Outcome::kFatalError, 1,
+          std::string("* ERROR ") + code + " occurred on "};
 }
 Outcome RuntimeError(int number) {
-  return {Outcome::kExitWith, number, "Runtime error " + std::to_string(number)};
+  return {Outcome::kExitWith, number,
+          "Runtime error " + std::to_string(number)};
 }
 
 // One start of the door in a node directory of its own.
@@ -78,7 +80,8 @@ struct StartOptions {
 Start StartDoor(std::string what, Outcome outcome, const char* keyword,
                 const std::function<void(const TempDir&)>& prepare,
                 StartOptions start = {}) {
-  Start s{std::move(what), std::move(outcome), std::make_unique<TempDir>(), nullptr};
+  Start s{std::move(what), std::move(outcome), std::make_unique<TempDir>(),
+          nullptr};
   const std::string door = InstallDoor(VOSK_BINARY, *s.node);
   if (start.as_nobody) ::chmod(s.node->path().c_str(), 0777);
   prepare(*s.node);
@@ -98,7 +101,8 @@ Start StartDoor(std::string what, Outcome outcome, const char* keyword,
           const rlimit limit{start.file_size_limit, start.file_size_limit};
           if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
         }
-        if (start.as_nobody && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        if (start.as_nobody &&
+            (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
           return 125;
         char* argv[] = {const_cast<char*>(door.c_str()),
                         const_cast<char*>(argument.c_str()), nullptr};
@@ -116,7 +120,8 @@ void ExpectOutcomes(std::vector<Start>& starts) {
   for (Start& s : starts) {
     if (s.outcome.kind != Outcome::kAnsiQuestion) continue;
     SCOPED_TRACE(s.what);
-    EXPECT_TRUE(s.door->WaitFor("[Y/n] ", 10000)) << Printable(s.door->Output());
+    EXPECT_TRUE(s.door->WaitFor("[Y/n] ", 10000))
+        << Printable(s.door->Output());
     s.door->Type("N");
   }
   for (Start& s : starts) {
@@ -131,7 +136,8 @@ void ExpectOutcomes(std::vector<Start>& starts) {
 std::string Binary() {
   std::string bytes;
   for (int round = 0; round < 40; ++round)
-    for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte));
+    for (int byte = 0; byte < 256; ++byte)
+      bytes.push_back(static_cast<char>(byte));
   return bytes;
 }
 
@@ -155,26 +161,25 @@ TEST(BadFilesTest, StrangeDropFilesAreReadByTheRulesOrAreAFatalError) {
     for (const Content& content : contents) {
       const std::string bytes = content.bytes;
       const std::string file = kind.file;
-      starts.push_back(StartDoor(std::string(kind.file) + ": " + content.what,
-                                 AnsiQuestion(), kind.keyword,
-                                 [bytes, file](const TempDir& node) {
-                                   node.Write(file, bytes);
-                                 }));
+      starts.push_back(StartDoor(
+          std::string(kind.file) + ": " + content.what, AnsiQuestion(),
+          kind.keyword,
+          [bytes, file](const TempDir& node) { node.Write(file, bytes); }));
     }
     const std::string file = kind.file;
-    starts.push_back(StartDoor(std::string(kind.file) + ": a directory",
-                               Fatal(kind.code), kind.keyword,
-                               [file](const TempDir& node) {
-                                 std::filesystem::create_directory(node.File(file));
-                               }));
+    starts.push_back(
+        StartDoor(std::string(kind.file) + ": a directory", Fatal(kind.code),
+                  kind.keyword, [file](const TempDir& node) {
+                    std::filesystem::create_directory(node.File(file));
+                  }));
     if (Root()) {
-      starts.push_back(StartDoor(
-          std::string(kind.file) + ": unreadable", Fatal(kind.code), kind.keyword,
-          [file](const TempDir& node) {
-            node.Write(file, "COM1:\r\n");
-            ::chmod(node.File(file).c_str(), 0);
-          },
-          {.as_nobody = true}));
+      starts.push_back(StartDoor(std::string(kind.file) + ": unreadable",
+                                 Fatal(kind.code), kind.keyword,
+                                 [file](const TempDir& node) {
+                                   node.Write(file, "COM1:\r\n");
+                                   ::chmod(node.File(file).c_str(), 0);
+                                 },
+                                 {.as_nobody = true}));
     }
   }
   ExpectOutcomes(starts);
@@ -185,19 +190,20 @@ TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
     node.Write("door.sys", "COM0:\r\n\r\n\r\n\r\n0\r\n\r\n\r\n\r\n\r\nJim\r\n");
   };
   std::vector<Start> starts;
-  starts.push_back(StartDoor("door!.inf is a directory", RuntimeError(5), "DOOR",
-                             [&](const TempDir& node) {
+  starts.push_back(StartDoor("door!.inf is a directory", RuntimeError(5),
+                             "DOOR", [&](const TempDir& node) {
                                door_sys(node);
-                               std::filesystem::create_directory(node.File("door!.inf"));
+                               std::filesystem::create_directory(
+                                   node.File("door!.inf"));
                              }));
-  starts.push_back(StartDoor("door!.inf on a full disk", RuntimeError(101), "DOOR",
-                             [&](const TempDir& node) {
+  starts.push_back(StartDoor("door!.inf on a full disk", RuntimeError(101),
+                             "DOOR", [&](const TempDir& node) {
                                door_sys(node);
-                               std::filesystem::create_symlink("/dev/full",
-                                                               node.File("door!.inf"));
+                               std::filesystem::create_symlink(
+                                   "/dev/full", node.File("door!.inf"));
                              }));
-  starts.push_back(StartDoor("a file size limit", RuntimeError(101), "DOOR", door_sys,
-                             {.file_size_limit = 8}));
+  starts.push_back(StartDoor("a file size limit", RuntimeError(101), "DOOR",
+                             door_sys, {.file_size_limit = 8}));
   if (Root()) {
     starts.push_back(StartDoor("door!.inf read-only", RuntimeError(5), "DOOR",
                                [&](const TempDir& node) {
@@ -206,7 +212,8 @@ TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
                                  ::chmod(node.File("door!.inf").c_str(), 0444);
                                },
                                {.as_nobody = true}));
-    starts.push_back(StartDoor("the directory read-only", RuntimeError(5), "DOOR",
+    starts.push_back(StartDoor("the directory read-only", RuntimeError(5),
+                               "DOOR",
                                [&](const TempDir& node) {
                                  door_sys(node);
                                  ::chmod(node.path().c_str(), 0555);
@@ -219,17 +226,18 @@ TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
 TEST(BadFilesTest, LogsThatCannotBeWrittenAreTheStandardStop) {
   // No drop file: the fatal error 002, whose line cannot be logged.
   std::vector<Start> starts;
-  starts.push_back(StartDoor("error.log is a directory", RuntimeError(5), "DOOR",
-                             [](const TempDir& node) {
-                               std::filesystem::create_directory(node.File("error.log"));
+  starts.push_back(StartDoor("error.log is a directory", RuntimeError(5),
+                             "DOOR", [](const TempDir& node) {
+                               std::filesystem::create_directory(
+                                   node.File("error.log"));
                              }));
-  starts.push_back(StartDoor("news.dat on a full disk", RuntimeError(101), "DOOR",
-                             [](const TempDir& node) {
-                               std::filesystem::create_symlink("/dev/full",
-                                                               node.File("news.dat"));
+  starts.push_back(StartDoor("news.dat on a full disk", RuntimeError(101),
+                             "DOOR", [](const TempDir& node) {
+                               std::filesystem::create_symlink(
+                                   "/dev/full", node.File("news.dat"));
                              }));
-  starts.push_back(StartDoor("error.log at the file size limit", RuntimeError(101),
-                             "DOOR",
+  starts.push_back(StartDoor("error.log at the file size limit",
+                             RuntimeError(101), "DOOR",
                              [](const TempDir& node) {
                                node.Write("error.log", std::string(100, 'x'));
                              },
@@ -241,17 +249,17 @@ TEST(BadFilesTest, LogsThatCannotBeWrittenAreTheStandardStop) {
                                  ::chmod(node.File("error.log").c_str(), 0444);
                                },
                                {.as_nobody = true}));
-    starts.push_back(StartDoor("the directory read-only", RuntimeError(5), "DOOR",
-                               [](const TempDir& node) {
-                                 ::chmod(node.path().c_str(), 0555);
-                               },
-                               {.as_nobody = true}));
+    starts.push_back(StartDoor(
+        "the directory read-only", RuntimeError(5), "DOOR",
+        [](const TempDir& node) { ::chmod(node.path().c_str(), 0555); },
+        {.as_nobody = true}));
   }
   ExpectOutcomes(starts);
   // What could be written before the failure stays whole.
   for (const Start& s : starts) {
     if (s.what == "news.dat on a full disk") {
-      EXPECT_EQ(s.node->Read("error.log").substr(0, 24), "* ERROR 002 occurred on ");
+      EXPECT_EQ(s.node->Read("error.log").substr(0, 24),
+                "* ERROR 002 occurred on ");
     }
     if (s.what == "error.log read-only") {
       EXPECT_EQ(s.node->Read("error.log"), "old\r\n");
@@ -268,7 +276,8 @@ std::string StoreWith(std::size_t at, std::string_view bytes) {
 
 std::string Number(std::uint32_t value) {
   std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    bytes.push_back(static_cast<char>(value >> (8 * i)));
   return bytes;
 }
 
@@ -280,8 +289,9 @@ TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
   for (int module = 0; module < 86; ++module) overlapping += module_0;
   overlapping += store.substr(overlapping.size());
 
-  const Outcome refused = {Outcome::kExitWith, 2,
-                           "Initializing Overlay -Overlay Manager Error! Halting Program."};
+  const Outcome refused = {
+      Outcome::kExitWith, 2,
+      "Initializing Overlay -Overlay Manager Error! Halting Program."};
   struct Case {
     const char* what;
     std::string file;
@@ -291,9 +301,10 @@ TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
       {"cut inside the header", store.substr(0, 7), refused},
       {"cut inside the index", store.substr(0, 600), refused},
       {"cut inside a module", store.substr(0, store.size() / 2), refused},
-      {"an index entry past the end", StoreWith(12 + 40 * 12, Number(0x7FFFFFF0)),
+      {"an index entry past the end",
+       StoreWith(12 + 40 * 12, Number(0x7FFFFFF0)), refused},
+      {"a huge length", StoreWith(12 + 5 * 12 + 4, Number(0xFFFFFFFF)),
        refused},
-      {"a huge length", StoreWith(12 + 5 * 12 + 4, Number(0xFFFFFFFF)), refused},
       {"an empty file", "", refused},
       {"NUL bytes", std::string(store.size(), '\0'), refused},
       {"every module the same bytes", overlapping, AnsiQuestion()},
@@ -301,10 +312,11 @@ TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
   std::vector<Start> starts;
   for (const Case& c : cases) {
     const std::string file = c.file;
-    starts.push_back(StartDoor(c.what, c.outcome, "DOOR", [file](const TempDir& node) {
-      node.Write("vosk11d.ovr", file);
-      node.Write("door.sys", "COM0:\r\n");
-    }));
+    starts.push_back(
+        StartDoor(c.what, c.outcome, "DOOR", [file](const TempDir& node) {
+          node.Write("vosk11d.ovr", file);
+          node.Write("door.sys", "COM0:\r\n");
+        }));
   }
   ExpectOutcomes(starts);
 }

@@ -35,8 +35,8 @@ std::size_t VisitLength() {
     if (rule.marker == kMainMenuMarker) rule.keys = {"D", ""};
   door.Answer(rules);
   if (!door.Start()) return 0;
-  if (!door.ReadUntil(kMainMenuMarker) || !door.ReadUntil(kAnyKeyPromptMarker) ||
-      !door.ReadUntil(kMainMenuMarker))
+  if (!door.ReadUntil(kMainMenuMarker) ||
+      !door.ReadUntil(kAnyKeyPromptMarker) || !door.ReadUntil(kMainMenuMarker))
     return 0;
   const std::size_t length = door.Received().size();
   door.HangUp();
@@ -101,7 +101,8 @@ TEST(CarrierLossTest, ADropDuringTheFarewellEndsWithTheFarewellOrAHangUp) {
     EXPECT_NE(local.find(kDeinitBlock), std::string::npos) << Printable(local);
   } else {
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(Printable(Tail(local, kHangUpBlock.size())), Printable(kHangUpBlock));
+    EXPECT_EQ(Printable(Tail(local, kHangUpBlock.size())),
+              Printable(kHangUpBlock));
   }
   EXPECT_EQ(door.SysopTerminalProblem(), "");
   EXPECT_EQ(door.NodeFilesProblem(), "");

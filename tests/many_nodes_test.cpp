@@ -43,8 +43,8 @@ TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
     const char* keyword;
     const char* code;
   };
-  const Kind kinds[] = {{"WILD", "04"}, {"SPIT", "001"}, {"DOOR", "002"},
-                        {"PCB4", "003"}};
+  const Kind kinds[] = {
+      {"WILD", "04"}, {"SPIT", "001"}, {"DOOR", "002"}, {"PCB4", "003"}};
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   std::vector<Child> nodes;
   for (int node = 0; node < kNodes; ++node) {
@@ -78,7 +78,8 @@ TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
   ASSERT_EQ(news_lines.size(), 2u * kNodes) << Printable(news);
   for (std::size_t i = 0; i < news_lines.size(); i += 2) {
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(news_lines[i], match, line)) << Printable(news);
+    ASSERT_TRUE(std::regex_match(news_lines[i], match, line))
+        << Printable(news);
     ++news_logged[match[1]];
     // Each line with its own empty line after it: no block split by another.
     EXPECT_EQ(news_lines[i + 1], "") << Printable(news);

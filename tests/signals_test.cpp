@@ -67,12 +67,14 @@ TEST(SignalsTest, HangUpAndTerminateInRemoteModeAreAHangUp) {
     TcpDoor door;
     door.Answer({{std::string(kAnsiQuestionMarker), {"Y"}}});
     ASSERT_TRUE(door.Start());
-    ASSERT_TRUE(door.ReadUntil(kColorPromptMarker)) << Printable(door.Received());
+    ASSERT_TRUE(door.ReadUntil(kColorPromptMarker))
+        << Printable(door.Received());
     if (c.while_sending) door.Type("A");
     const auto sent = Clock::now();
     ASSERT_EQ(::kill(door.pid(), c.signal_number), 0);
     const int pid = door.pid();
-    EXPECT_TRUE(LineClosed(door.caller_fd(), 2000)) << "the port is not released";
+    EXPECT_TRUE(LineClosed(door.caller_fd(), 2000))
+        << "the port is not released";
     EXPECT_EQ(door.Wait(2000), 1);
     EXPECT_LT(Clock::now() - sent, kSeen);
     EXPECT_EQ(Printable(Tail(door.LocalOutput(), kHangUpBlock.size())),
@@ -121,7 +123,8 @@ TEST(SignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
     TempDir dir;
     const std::string door_path = InstallDoor(VOSK_BINARY, dir);
     dir.Write("DOOR.SYS",
-              "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nJane Doe\r\n");
+              "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nJane "
+              "Doe\r\n");
     Pipe keys;
     Pipe screen;
     int pair[2] = {-1, -1};
@@ -136,7 +139,8 @@ TEST(SignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
     if (socket) {
       ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
       options.environment.push_back("FOSSIL_COM1=fd:3");
-      options.descriptors = {{0, null_fd}, {1, null_fd}, {2, null_fd}, {3, pair[1]}};
+      options.descriptors = {
+          {0, null_fd}, {1, null_fd}, {2, null_fd}, {3, pair[1]}};
       caller_in = caller_out = pair[0];
     } else {
       options.environment.push_back("FOSSIL_COM1=stdio");

@@ -37,6 +37,7 @@ struct State {
   bool reopened = false;
   int local_clears = 0;
   std::vector<std::string> events;
+  bool record_events = true;
   long now_ms = 0;
 };
 
@@ -73,6 +74,7 @@ void TypeKeys(std::string_view keys, long at_ms) {
 void CarrierLostAfterStatusCalls(int n) { S().carrier_status_calls = n; }
 void ReceiveFailures(int n) { S().receive_failures = n; }
 void SetInitAnswer(std::uint16_t ax) { S().init_answer = ax; }
+void RecordEvents(bool on) { S().record_events = on; }
 void SetNow(const platform::DateTime& now) { S().now = now; }
 void SetSelfPath(std::string_view path) { S().self_path = path; }
 void SetPathVariable(std::string_view path) { S().path_variable = path; }
@@ -96,9 +98,10 @@ using fake::S;
 std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
   auto& s = S();
   s.fossil_calls.push_back(registers);
-  s.events.push_back("fossil " + fake::Hex(registers.ah, 2) + "h al=" +
-                     fake::Hex(registers.al, 2) +
-                     " dx=" + std::to_string(registers.dx));
+  if (s.record_events)
+    s.events.push_back("fossil " + fake::Hex(registers.ah, 2) +
+                       "h al=" + fake::Hex(registers.al, 2) +
+                       " dx=" + std::to_string(registers.dx));
   switch (registers.ah) {
     case 0x01:
       s.caller_received.push_back(static_cast<char>(registers.al));
@@ -134,18 +137,18 @@ void LocalWrite(std::string_view bytes) {
   auto& s = S();
   s.local_screen.append(bytes);
   if (s.reopened) s.local_stdout.append(bytes);
-  s.events.push_back("local " + std::string(bytes));
+  if (s.record_events) s.events.push_back("local " + std::string(bytes));
 }
 
 void LocalReopenOnStdout() { S().reopened = true; }
 
 void LocalClearScreen() {
   ++S().local_clears;
-  S().events.push_back("clear");
+  if (S().record_events) S().events.push_back("clear");
 }
 
 bool LocalKeyPressed() {
-  S().events.push_back("keytest");
+  if (S().record_events) S().events.push_back("keytest");
   return fake::Arrived(S().keys);
 }
 
@@ -155,13 +158,14 @@ char LocalReadKey() {
   if (s.keys.front().at_ms > s.now_ms) s.now_ms = s.keys.front().at_ms;
   const char key = s.keys.front().byte;
   s.keys.pop_front();
-  s.events.push_back("key " + std::string(1, key));
+  if (s.record_events) s.events.push_back("key " + std::string(1, key));
   return key;
 }
 
 void Delay(int milliseconds) {
   S().now_ms += milliseconds;
-  S().events.push_back("wait " + std::to_string(milliseconds));
+  if (S().record_events)
+    S().events.push_back("wait " + std::to_string(milliseconds));
 }
 
 void ProgramExit(int code) { throw fake::Exit{code}; }

@@ -45,6 +45,11 @@ void ReceiveFailures(int n);
 /// What function 04h answers in AX.
 void SetInitAnswer(std::uint16_t ax);
 
+/// Whether Events is kept (the default after Reset). A fuzz target that
+/// runs whole visits turns it off: it needs none of it, and it is most of
+/// the work.
+void RecordEvents(bool on);
+
 void SetNow(const platform::DateTime& now);
 void SetSelfPath(std::string_view path);
 void SetPathVariable(std::string_view path);

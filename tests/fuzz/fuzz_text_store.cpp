@@ -35,7 +35,8 @@ std::uint32_t Get32(const std::string& bytes, std::size_t at) {
 }
 
 void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 struct Entry {
@@ -45,7 +46,8 @@ struct Entry {
 };
 
 Entry EntryOf(const std::string& store, int module) {
-  const std::size_t at = kIndexAt + static_cast<std::size_t>(module) * kEntrySize;
+  const std::size_t at =
+      kIndexAt + static_cast<std::size_t>(module) * kEntrySize;
   Entry entry{Get32(store, at), Get32(store, at + 4), false};
   entry.inside = entry.offset >= kIndexEnd &&
                  std::uint64_t{entry.offset} + entry.length <= store.size();
@@ -62,7 +64,8 @@ bool IndexInside(const std::string& store) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return 0;
   EnterScratchDirectory();
   fake::Reset();
@@ -78,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const Entry entry = EntryOf(store, module);
       if (!entry.inside) continue;
       Put32(store, kIndexAt + module * kEntrySize + 8,
-            platform::Crc32(std::string_view(store).substr(entry.offset, entry.length)));
+            platform::Crc32(
+                std::string_view(store).substr(entry.offset, entry.length)));
     }
   }
   WriteFile("vosk11d.ovr", store);
@@ -94,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
 
-  const bool valid = store.substr(0, 12) == std::string_view("VOSKTEXT\1\0\126\0", 12) &&
-                     IndexInside(store);
+  const bool valid =
+      store.substr(0, 12) == std::string_view("VOSKTEXT\1\0\126\0", 12) &&
+      IndexInside(store);
   try {
     TextStoreInit();
   } catch (const fake::Exit& exit) {

@@ -52,12 +52,14 @@ void WriteProgramFile() {
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+  return text.size() >= end.size() &&
+         text.substr(text.size() - end.size()) == end;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size < 4 || size > kMostBytes) return 0;
   static bool prepared = false;
   if (!prepared) {
@@ -67,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prepared = true;
   }
   fake::Reset();
+  fake::RecordEvents(false);
   DoorInfo = DoorInfoRecord{};
   TextColor.clear();
   MenuChoice = 0;
@@ -77,9 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool locl = !remote && (data[0] & 2);
   const int carrier_calls = data[1] | data[2] << 8;
   const std::size_t key_count = std::min<std::size_t>(data[3], size - 4);
-  const std::string_view keys(reinterpret_cast<const char*>(data) + 4, key_count);
-  const std::string_view caller(reinterpret_cast<const char*>(data) + 4 + key_count,
-                                size - 4 - key_count);
+  const std::string_view keys(reinterpret_cast<const char*>(data) + 4,
+                              key_count);
+  const std::string_view caller(
+      reinterpret_cast<const char*>(data) + 4 + key_count,
+      size - 4 - key_count);
 
   if (locl) {
     const char* argv[] = {"vosk11d", "LOCL"};
@@ -87,8 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const char* argv[] = {"vosk11d", "DOOR"};
     platform::SetCommandLine(2, argv);
-    WriteFile("door.sys", std::string(remote ? "COM1:" : "COM0:") +
-                              "\r\n\r\n\r\n\r\n2400\r\n\r\n\r\n\r\n\r\nJim Smith\r\n");
+    WriteFile("door.sys",
+              std::string(remote ? "COM1:" : "COM0:") +
+                  "\r\n\r\n\r\n\r\n2400\r\n\r\n\r\n\r\n\r\nJim Smith\r\n");
   }
   if (carrier_calls != 0) fake::CarrierLostAfterStatusCalls(carrier_calls);
   for (std::size_t i = 0; i < keys.size(); ++i)
@@ -120,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Every remote end releases the port; a hang-up says so last.
   if (calls.empty() || calls.back().ah != 0x05) __builtin_trap();
-  if (code == 1 && !EndsWith(fake::LocalScreen(), kHangUpBlock)) __builtin_trap();
+  if (code == 1 && !EndsWith(fake::LocalScreen(), kHangUpBlock))
+    __builtin_trap();
   return 0;
 }

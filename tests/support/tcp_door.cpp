@@ -67,9 +67,11 @@ bool TcpDoor::Start(const std::vector<std::string>& environment) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
   if (listener_ < 0 ||
-      ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::bind(listener_, reinterpret_cast<sockaddr*>(&address),
+             sizeof address) != 0 ||
       ::listen(listener_, 1) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) !=
+          0)
     return false;
 
   ChildOptions options;
@@ -107,7 +109,8 @@ bool TcpDoor::Pump(int timeout_ms, std::size_t at_most) {
   }
   if (caller_ < 0 || fds[0].revents == 0) return caller_ >= 0;
   const ssize_t got =
-      ::read(caller_, buffer, std::min(sizeof buffer, std::max<std::size_t>(at_most, 1)));
+      ::read(caller_, buffer,
+             std::min(sizeof buffer, std::max<std::size_t>(at_most, 1)));
   if (got <= 0) return false;
   received_.append(buffer, static_cast<std::size_t>(got));
   AnswerPrompts();
@@ -138,7 +141,8 @@ bool TcpDoor::ReadUntil(std::string_view marker, int timeout_ms) {
       return true;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - Clock::now()).count();
+                          until - Clock::now())
+                          .count();
     if (left <= 0 || !Pump(static_cast<int>(left))) return false;
   }
 }
@@ -147,7 +151,8 @@ bool TcpDoor::ReadAtLeast(std::size_t size, int timeout_ms) {
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (received_.size() < size) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - Clock::now()).count();
+                          until - Clock::now())
+                          .count();
     if (left <= 0 || !Pump(static_cast<int>(left))) return false;
   }
   return true;
@@ -185,7 +190,8 @@ int TcpDoor::Wait(int timeout_ms) {
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (Running()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - Clock::now()).count();
+                          until - Clock::now())
+                          .count();
     if (left <= 0) break;
     Pump(static_cast<int>(std::min<long long>(left, 5)));
   }
@@ -238,18 +244,21 @@ std::string TcpDoor::NodeFilesProblem() const {
   if (node_.Read("DOOR.SYS") != kDoorSys) return "DOOR.SYS changed";
   if (node_.Read("door!.inf") != kTcpDoorInfo)
     return "door!.inf holds " + Printable(node_.Read("door!.inf"));
-  if (node_.Read("vosk11d.ovr") != BuiltTextStore()) return "the text store changed";
+  if (node_.Read("vosk11d.ovr") != BuiltTextStore())
+    return "the text store changed";
   return {};
 }
 
 std::chrono::milliseconds TcpDoor::EndedAfterHangUp() const {
   if (!hung_up_ || !ended_) return std::chrono::milliseconds(-1);
-  return std::chrono::duration_cast<std::chrono::milliseconds>(*ended_ - *hung_up_);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(*ended_ -
+                                                               *hung_up_);
 }
 
 void RunSideBySide(const std::vector<TcpDoor*>& doors, int timeout_ms,
                    const std::function<void(std::size_t)>& step) {
-  const auto until = TcpDoor::Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto until =
+      TcpDoor::Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     std::vector<pollfd> fds;
     bool running = false;
