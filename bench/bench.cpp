@@ -1,7 +1,7 @@
 // vosk_bench: what the door costs a BBS and a caller, each figure beside
 // the reference that bounds it, measured on this machine in this run.
 //
-//   vosk_bench [--runs N] [--idle SECONDS] [--visits N] [--smoke]
+//   vosk_bench [--runs N] [--idle SECONDS] [--together N] [--smoke]
 //
 // Every figure is the median of its runs, with the smallest and largest
 // value after it. --smoke makes one short pass that checks the figures can
@@ -26,7 +26,7 @@ namespace {
 
 struct Settings {
   int runs = 7;               // start-up runs: three times this many
-  int visits = 5;             // paper 83 read whole, door and reference
+  int visits = 7;             // paper 83 read whole, door and references
   int idle_runs = 3;          // each of remote and local, side by side
   double idle_seconds = 30;
   int simultaneous = 32;
@@ -85,7 +85,7 @@ void Row(const char* what, const Spread& door, const Spread& reference,
     ++failures;
   }
   if (verdict == "NOT MET") ++targets_missed;
-  std::printf("%-34s %-28s %-28s %-7s %-14s %s\n", what,
+  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", what,
               Shown(door, format).c_str(), Shown(reference, format).c_str(),
               ratio.c_str(), target, verdict.c_str());
 }
@@ -103,7 +103,7 @@ void LimitRow(const char* what, const Spread& door, const char* format,
   std::snprintf(limit_text, sizeof limit_text, format, limit);
   char ratio[32] = "-";
   if (door.ok && limit > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", door.median / limit);
-  std::printf("%-34s %-28s %-28s %-7s %-14s %s\n", what,
+  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", what,
               Shown(door, format).c_str(), (std::string("limit ") + limit_text).c_str(),
               ratio, target, verdict.c_str());
 }
@@ -130,7 +130,7 @@ std::optional<Settings> ParseArguments(int argc, char** argv) {
       settings.runs = settings.visits = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--idle" && has_value) {
       settings.idle_seconds = std::max(0.1, std::atof(argv[++i]));
-    } else if (arg == "--visits" && has_value) {
+    } else if (arg == "--together" && has_value) {
       settings.simultaneous = std::max(1, std::atoi(argv[++i]));
     } else {
       return std::nullopt;
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   const std::optional<Settings> parsed = ParseArguments(argc, argv);
   if (!parsed) {
     std::fprintf(stderr,
-                 "usage: vosk_bench [--runs N] [--idle SECONDS] [--visits N] [--smoke]\n");
+                 "usage: vosk_bench [--runs N] [--idle SECONDS] [--together N] [--smoke]\n");
     return 2;
   }
   const Settings& settings = *parsed;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
 
   std::printf("vosk_bench: %s, %d runs a figure (median [lowest-highest]), %ld CPUs\n",
               programs.door.c_str(), settings.runs, ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("%-34s %-28s %-28s %-7s %-14s %s\n", "figure", "vosk11d", "reference",
+  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", "figure", "vosk11d", "reference",
               "ratio", "target", "");
 
   // --- Start-up: process start to the first byte of the banner. ---
@@ -180,69 +180,8 @@ int main(int argc, char** argv) {
         Of(door), Of(reference), "%.2f", 2.0, "<= 2x");
   }
 
-  // --- Delivery: paper 83 whole, the caller answering at once. ---
-  VisitPlan reading;
-  reading.hang_up = settings.smoke;
-  std::vector<double> door_cpu, reference_cpu, door_turns, reference_turns, door_rss;
-  std::vector<Segment> segments;
-  std::int64_t delivered = 0;
-  std::size_t pages = 0;
-  for (int i = 0; i < settings.visits; ++i) {
-    const VisitResult visit = Visit(programs, reading);
-    Report("visit", visit.error);
-    if (!visit.error.empty()) continue;
-    if (segments.empty()) segments = visit.segments;
-    delivered = visit.bytes;
-    door_cpu.push_back(CpuSeconds(visit.reaped.usage) * 1e9 / double(visit.bytes));
-    door_rss.push_back(double(visit.reaped.usage.ru_maxrss) / 1024);
-    pages = 0;
-    for (std::size_t t = 0; t < visit.turns_ms.size(); ++t)
-      if (visit.segments[t].page) {
-        door_turns.push_back(visit.turns_ms[t]);
-        ++pages;
-      }
-  }
-  for (int i = 0; i < settings.visits && !segments.empty(); ++i) {
-    const VisitResult replay = ReplayPages(programs, segments);
-    Report("reference pages", replay.error);
-    if (!replay.error.empty()) continue;
-    reference_cpu.push_back(CpuSeconds(replay.reaped.usage) * 1e9 / double(replay.bytes));
-    for (std::size_t t = 0; t < replay.turns_ms.size(); ++t)
-      if (segments[t].page) reference_turns.push_back(replay.turns_ms[t]);
-  }
-  Row("delivery, CPU ns per byte", Of(door_cpu), Of(reference_cpu), "%.1f", 3.0,
-      "<= 3x");
-  const Spread turns = Of(door_turns);
-  Spread floor = Of(reference_turns);
-  floor.median += kByteFloorMs;
-  floor.low += kByteFloorMs;
-  floor.high += kByteFloorMs;
-  {
-    std::string verdict = "FAILED";
-    if (turns.ok && floor.ok)
-      verdict = turns.median <= floor.median + 2 ? "met" : "NOT MET";
-    if (verdict == "FAILED") ++failures;
-    if (verdict == "NOT MET") ++targets_missed;
-    char ratio[32] = "-";
-    if (turns.ok && floor.ok)
-      std::snprintf(ratio, sizeof ratio, "%+.1fms", turns.median - floor.median);
-    std::printf("%-34s %-28s %-28s %-7s %-14s %s\n", "page turn, ms (floor: 20 + ref)",
-                Shown(turns, "%.2f").c_str(), Shown(floor, "%.2f").c_str(), ratio,
-                "<= floor+2ms", verdict.c_str());
-    // Where the door's turn lies against three pauses rather than two.
-    Spread three = floor;
-    three.median += kPollMs;
-    three.low += kPollMs;
-    three.high += kPollMs;
-    if (turns.ok && floor.ok)
-      std::snprintf(ratio, sizeof ratio, "%+.1fms", turns.median - three.median);
-    std::printf("%-34s %-28s %-28s %-7s %-14s\n", "  same, against 30 + ref", "",
-                Shown(three, "%.2f").c_str(), ratio, "");
-  }
-  std::printf("%-34s %lld bytes, %zu page turns a visit\n", "  delivered a visit",
-              static_cast<long long>(delivered), pages);
-
-  // --- Idle: the main menu waiting for a key, beside the bare pause. ---
+  // --- Idle: the main menu waiting for a key, beside the bare pause.
+  // Measured first, as the delivery's figures use the pause's cost. ---
   const std::size_t idle_runs = static_cast<std::size_t>(settings.idle_runs);
   std::vector<IdleCost> idle_costs(idle_runs * 3);
   SideBySide(settings.idle_runs * 3, [&](int i) {
@@ -265,6 +204,83 @@ int main(int argc, char** argv) {
     idle_cpu[i % 3].push_back(idle_costs[i].cpu_fraction * 100);
     idle_wakeups[i % 3].push_back(idle_costs[i].wakeups_per_second);
   }
+  // --- Delivery: paper 83 whole, the caller answering at once. ---
+  VisitPlan reading;
+  reading.hang_up = settings.smoke;
+  std::vector<double> door_cpu, door_turns, door_rss;
+  // The plain loop, and the plain loop with the door's three pauses a key.
+  std::vector<double> plain_cpu, plain_turns, paused_cpu, paused_turns;
+  std::vector<Segment> segments;
+  std::int64_t delivered = 0;
+  std::size_t pages = 0;
+  // Door and references in turn, so that a busy moment of the machine
+  // weighs on all of them alike.
+  for (int i = 0; i < settings.visits; ++i) {
+    const VisitResult visit = Visit(programs, reading);
+    Report("visit", visit.error);
+    if (visit.error.empty()) {
+      if (segments.empty()) segments = visit.segments;
+      delivered = visit.bytes;
+      door_cpu.push_back(CpuSeconds(visit.reaped.usage) * 1e9 / double(visit.bytes));
+      door_rss.push_back(double(visit.reaped.usage.ru_maxrss) / 1024);
+      pages = 0;
+      for (std::size_t t = 0; t < visit.turns_ms.size(); ++t)
+        if (visit.segments[t].page) {
+          door_turns.push_back(visit.turns_ms[t]);
+          ++pages;
+        }
+    }
+    if (segments.empty()) continue;
+    for (const int pauses : {0, 3}) {
+      const VisitResult replay = ReplayPages(programs, segments, pauses);
+      Report("reference pages", replay.error);
+      if (!replay.error.empty()) continue;
+      (pauses ? paused_cpu : plain_cpu)
+          .push_back(CpuSeconds(replay.reaped.usage) * 1e9 / double(replay.bytes));
+      for (std::size_t t = 0; t < replay.turns_ms.size(); ++t)
+        if (segments[t].page) (pauses ? paused_turns : plain_turns).push_back(replay.turns_ms[t]);
+    }
+  }
+  Row("delivery, CPU ns per byte", Of(door_cpu), Of(plain_cpu), "%.1f", 3.0, "<= 3x");
+  // What the door's three pauses for each key cost on their own: each one
+  // leaves the program to wake up cold.
+  Row("  against the loop with 3 pauses", Of(door_cpu), Of(paused_cpu), "%.1f", 3.0,
+      "<= 3x");
+  const Spread turns = Of(door_turns);
+  Spread floor = Of(plain_turns);
+  floor.median += kByteFloorMs;
+  floor.low += kByteFloorMs;
+  floor.high += kByteFloorMs;
+  {
+    std::string verdict = "FAILED";
+    if (turns.ok && floor.ok)
+      verdict = turns.median <= floor.median + 2 ? "met" : "NOT MET";
+    if (verdict == "FAILED") ++failures;
+    if (verdict == "NOT MET") ++targets_missed;
+    char excess[32] = "-";
+    if (turns.ok && floor.ok)
+      std::snprintf(excess, sizeof excess, "%+.1fms", turns.median - floor.median);
+    std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", "page turn, ms (floor: 20 + loop)",
+                Shown(turns, "%.2f").c_str(), Shown(floor, "%.2f").c_str(), excess,
+                "<= floor+2ms", verdict.c_str());
+    // A key sent at once lands in the first poll's pause: the poll's status
+    // request came before that pause wrote the prompt out. So the door's
+    // turn is three pauses, which the paused loop shows measured.
+    const Spread paused = Of(paused_turns);
+    verdict = "FAILED";
+    if (turns.ok && paused.ok)
+      verdict = turns.median <= paused.median + 2 ? "met" : "NOT MET";
+    if (verdict == "FAILED") ++failures;
+    std::snprintf(excess, sizeof excess, "-");
+    if (turns.ok && paused.ok)
+      std::snprintf(excess, sizeof excess, "%+.1fms", turns.median - paused.median);
+    std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", "  against the loop with 3 pauses",
+                Shown(turns, "%.2f").c_str(), Shown(paused, "%.2f").c_str(), excess,
+                "<= it+2ms", verdict.c_str());
+  }
+  std::printf("%-36s %lld bytes, %zu page turns a visit\n", "  delivered a visit",
+              static_cast<long long>(delivered), pages);
+
   Row("idle, remote, % of one core", Of(idle_cpu[0]), Of(idle_cpu[2]), "%.3f", 0,
       "");
   LimitRow("  against the limit", Of(idle_cpu[0]), "%.3f", 0.5, "< 0.5%");

@@ -283,19 +283,25 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
 }
 
 VisitResult ReplayPages(const Programs& programs,
-                        const std::vector<Segment>& segments) {
+                        const std::vector<Segment>& segments, int pauses) {
   VisitResult result;
   RunDirectory directory;
   std::string pages;
-  std::vector<std::string> argv = {programs.reference_pages, "pages",
-                                   "tcp:127.0.0.1:0"};
+  std::vector<std::string> argv = {programs.reference_pages};
+  if (pauses > 0) {
+    argv.push_back("--pauses");
+    argv.push_back(std::to_string(pauses));
+  }
+  const std::size_t line_argument = argv.size() + 1;
+  argv.push_back("pages");
+  argv.push_back("tcp:127.0.0.1:0");
   for (const Segment& segment : segments) {
     pages += segment.bytes;
     argv.push_back(std::to_string(segment.bytes.size()));
   }
   directory.Write("pages", pages);
   Listener listener;
-  argv[2] = "tcp:127.0.0.1:" + std::to_string(listener.port());
+  argv[line_argument] = "tcp:127.0.0.1:" + std::to_string(listener.port());
   Started started;
   Start(&started, argv, LineKind::kRemote, directory, &listener);
   if (!started.error.empty()) {

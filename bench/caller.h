@@ -66,5 +66,6 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
 
 /// The same segments written by the plain page loop over the same kind of
 /// remote line, the same keys answered after each; turns as for Visit.
+/// With pauses, the loop pauses 10 ms that many times for each key.
 VisitResult ReplayPages(const Programs& programs,
-                        const std::vector<Segment>& segments);
+                        const std::vector<Segment>& segments, int pauses = 0);
