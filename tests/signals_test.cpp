@@ -48,7 +48,7 @@ bool LineClosed(int fd, int timeout_ms) {
   }
 }
 
-TEST(SignalsTest, HangUpAndTerminateInRemoteModeAreAHangUp) {
+TEST(DoorSignalsTest, HangUpAndTerminateInRemoteModeAreAHangUp) {
   struct Case {
     const char* what;
     int signal_number;
@@ -85,7 +85,7 @@ TEST(SignalsTest, HangUpAndTerminateInRemoteModeAreAHangUp) {
   }
 }
 
-TEST(SignalsTest, HangUpAndTerminateInLocalModeEndWithOne) {
+TEST(DoorSignalsTest, HangUpAndTerminateInLocalModeEndWithOne) {
   for (const int signal_number : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(signal_number == SIGHUP ? "SIGHUP" : "SIGTERM");
     TempDir dir;
@@ -115,7 +115,7 @@ TEST(SignalsTest, HangUpAndTerminateInLocalModeEndWithOne) {
   }
 }
 
-TEST(SignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
+TEST(DoorSignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
   // The caller on standard input and output through pipes, as a BBS that
   // runs the door under a pipe-based bridge; and on an inherited socket.
   for (const bool socket : {false, true}) {

@@ -1,5 +1,6 @@
 // Signals on Linux: none of them ends the door by its default action.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -69,6 +70,22 @@ TEST(SignalsTest, AWriteToAClosedPipeFailsInsteadOfEndingTheProgram) {
   pipe.CloseRead();
   pipe.CloseWrite();
   EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(SignalsTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+  TempDir dir;
+  Child child = Child::Fork(
+      [&] {
+        const rlimit limit{4, 4};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        const int fd =
+            ::open(dir.File("big").c_str(), O_WRONLY | O_CREAT, 0644);
+        const ssize_t put = ::write(fd, "12345678", 8);  // the first 4 go
+        if (put != 4) return 3;
+        return ::write(fd, "9", 1) < 0 && errno == EFBIG ? 0 : 4;
+      },
+      NoTerminal());
+  EXPECT_EQ(child.Wait(), 0) << "128 + 25 is death by SIGXFSZ";
 }
 
 TEST(SignalsTest, AFatalSignalStillEndsTheProgramByThatSignal) {
