@@ -25,9 +25,9 @@
 namespace {
 
 struct Settings {
-  int runs = 7;               // start-up runs: three times this many
-  int visits = 7;             // paper 83 read whole, door and references
-  int idle_runs = 3;          // each of remote and local, side by side
+  int runs = 7;       // start-up runs: three times this many
+  int visits = 7;     // paper 83 read whole, door and references
+  int idle_runs = 3;  // each of remote and local, side by side
   double idle_seconds = 30;
   int simultaneous = 32;
   bool smoke = false;
@@ -96,16 +96,19 @@ void LimitRow(const char* what, const Spread& door, const char* format,
   Spread bound;
   bound.median = bound.low = bound.high = limit;
   bound.ok = true;
-  std::string verdict = door.ok ? (door.median <= limit ? "met" : "NOT MET") : "FAILED";
+  std::string verdict =
+      door.ok ? (door.median <= limit ? "met" : "NOT MET") : "FAILED";
   if (!door.ok) ++failures;
   if (verdict == "NOT MET") ++targets_missed;
   char limit_text[32];
   std::snprintf(limit_text, sizeof limit_text, format, limit);
   char ratio[32] = "-";
-  if (door.ok && limit > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", door.median / limit);
+  if (door.ok && limit > 0)
+    std::snprintf(ratio, sizeof ratio, "%.2fx", door.median / limit);
   std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", what,
-              Shown(door, format).c_str(), (std::string("limit ") + limit_text).c_str(),
-              ratio, target, verdict.c_str());
+              Shown(door, format).c_str(),
+              (std::string("limit ") + limit_text).c_str(), ratio, target,
+              verdict.c_str());
 }
 
 void Report(const std::string& what, const std::string& error) {
@@ -155,17 +158,19 @@ int main(int argc, char** argv) {
   const std::optional<Settings> parsed = ParseArguments(argc, argv);
   if (!parsed) {
     std::fprintf(stderr,
-                 "usage: vosk_bench [--runs N] [--idle SECONDS] [--together N] [--smoke]\n");
+                 "usage: vosk_bench [--runs N] [--idle SECONDS] [--together N] "
+                 "[--smoke]\n");
     return 2;
   }
   const Settings& settings = *parsed;
   const Programs programs{VOSK_BINARY, VOSK_TEXT_STORE, REFERENCE_START,
                           REFERENCE_PAGES, REFERENCE_IDLE};
 
-  std::printf("vosk_bench: %s, %d runs a figure (median [lowest-highest]), %ld CPUs\n",
-              programs.door.c_str(), settings.runs, ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", "figure", "vosk11d", "reference",
-              "ratio", "target", "");
+  std::printf(
+      "vosk_bench: %s, %d runs a figure (median [lowest-highest]), %ld CPUs\n",
+      programs.door.c_str(), settings.runs, ::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", "figure", "vosk11d",
+              "reference", "ratio", "target", "");
 
   // --- Start-up: process start to the first byte of the banner. ---
   for (const LineKind kind : {LineKind::kRemote, LineKind::kLocal}) {
@@ -221,7 +226,8 @@ int main(int argc, char** argv) {
     if (visit.error.empty()) {
       if (segments.empty()) segments = visit.segments;
       delivered = visit.bytes;
-      door_cpu.push_back(CpuSeconds(visit.reaped.usage) * 1e9 / double(visit.bytes));
+      door_cpu.push_back(CpuSeconds(visit.reaped.usage) * 1e9 /
+                         double(visit.bytes));
       door_rss.push_back(double(visit.reaped.usage.ru_maxrss) / 1024);
       pages = 0;
       for (std::size_t t = 0; t < visit.turns_ms.size(); ++t)
@@ -236,16 +242,19 @@ int main(int argc, char** argv) {
       Report("reference pages", replay.error);
       if (!replay.error.empty()) continue;
       (pauses ? paused_cpu : plain_cpu)
-          .push_back(CpuSeconds(replay.reaped.usage) * 1e9 / double(replay.bytes));
+          .push_back(CpuSeconds(replay.reaped.usage) * 1e9 /
+                     double(replay.bytes));
       for (std::size_t t = 0; t < replay.turns_ms.size(); ++t)
-        if (segments[t].page) (pauses ? paused_turns : plain_turns).push_back(replay.turns_ms[t]);
+        if (segments[t].page)
+          (pauses ? paused_turns : plain_turns).push_back(replay.turns_ms[t]);
     }
   }
-  Row("delivery, CPU ns per byte", Of(door_cpu), Of(plain_cpu), "%.1f", 3.0, "<= 3x");
+  Row("delivery, CPU ns per byte", Of(door_cpu), Of(plain_cpu), "%.1f", 3.0,
+      "<= 3x");
   // What the door's three pauses for each key cost on their own: each one
   // leaves the program to wake up cold.
-  Row("  against the loop with 3 pauses", Of(door_cpu), Of(paused_cpu), "%.1f", 3.0,
-      "<= 3x");
+  Row("  against the loop with 3 pauses", Of(door_cpu), Of(paused_cpu), "%.1f",
+      3.0, "<= 3x");
   const Spread turns = Of(door_turns);
   Spread floor = Of(plain_turns);
   floor.median += kByteFloorMs;
@@ -259,10 +268,12 @@ int main(int argc, char** argv) {
     if (verdict == "NOT MET") ++targets_missed;
     char excess[32] = "-";
     if (turns.ok && floor.ok)
-      std::snprintf(excess, sizeof excess, "%+.1fms", turns.median - floor.median);
-    std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", "page turn, ms (floor: 20 + loop)",
-                Shown(turns, "%.2f").c_str(), Shown(floor, "%.2f").c_str(), excess,
-                "<= floor+2ms", verdict.c_str());
+      std::snprintf(excess, sizeof excess, "%+.1fms",
+                    turns.median - floor.median);
+    std::printf("%-36s %-28s %-28s %-7s %-14s %s\n",
+                "page turn, ms (floor: 20 + loop)",
+                Shown(turns, "%.2f").c_str(), Shown(floor, "%.2f").c_str(),
+                excess, "<= floor+2ms", verdict.c_str());
     // A key sent at once lands in the first poll's pause: the poll's status
     // request came before that pause wrote the prompt out. So the door's
     // turn is three pauses, which the paused loop shows measured.
@@ -273,23 +284,26 @@ int main(int argc, char** argv) {
     if (verdict == "FAILED") ++failures;
     std::snprintf(excess, sizeof excess, "-");
     if (turns.ok && paused.ok)
-      std::snprintf(excess, sizeof excess, "%+.1fms", turns.median - paused.median);
-    std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", "  against the loop with 3 pauses",
-                Shown(turns, "%.2f").c_str(), Shown(paused, "%.2f").c_str(), excess,
-                "<= it+2ms", verdict.c_str());
+      std::snprintf(excess, sizeof excess, "%+.1fms",
+                    turns.median - paused.median);
+    std::printf("%-36s %-28s %-28s %-7s %-14s %s\n",
+                "  against the loop with 3 pauses",
+                Shown(turns, "%.2f").c_str(), Shown(paused, "%.2f").c_str(),
+                excess, "<= it+2ms", verdict.c_str());
   }
-  std::printf("%-36s %lld bytes, %zu page turns a visit\n", "  delivered a visit",
-              static_cast<long long>(delivered), pages);
+  std::printf("%-36s %lld bytes, %zu page turns a visit\n",
+              "  delivered a visit", static_cast<long long>(delivered), pages);
 
-  Row("idle, remote, % of one core", Of(idle_cpu[0]), Of(idle_cpu[2]), "%.3f", 0,
-      "");
+  Row("idle, remote, % of one core", Of(idle_cpu[0]), Of(idle_cpu[2]), "%.3f",
+      0, "");
   LimitRow("  against the limit", Of(idle_cpu[0]), "%.3f", 0.5, "< 0.5%");
-  Row("idle, remote, wake-ups/s", Of(idle_wakeups[0]), Of(idle_wakeups[2]), "%.1f",
-      0, "");
-  Row("idle, local, % of one core", Of(idle_cpu[1]), Of(idle_cpu[2]), "%.3f", 0, "");
+  Row("idle, remote, wake-ups/s", Of(idle_wakeups[0]), Of(idle_wakeups[2]),
+      "%.1f", 0, "");
+  Row("idle, local, % of one core", Of(idle_cpu[1]), Of(idle_cpu[2]), "%.3f", 0,
+      "");
   LimitRow("  against the limit", Of(idle_cpu[1]), "%.3f", 0.5, "< 0.5%");
-  Row("idle, local, wake-ups/s", Of(idle_wakeups[1]), Of(idle_wakeups[2]), "%.1f",
-      0, "");
+  Row("idle, local, wake-ups/s", Of(idle_wakeups[1]), Of(idle_wakeups[2]),
+      "%.1f", 0, "");
 
   // --- Memory. ---
   std::vector<double> reference_rss;
@@ -304,13 +318,16 @@ int main(int argc, char** argv) {
           Spawn({programs.reference_start, programs.store, "stdout"}, options);
       CloseFd(&out.write);
       const Reaped reaped = Reap(spawned.pid, 15000);
-      if (reaped.code == 0) reference_rss.push_back(double(reaped.usage.ru_maxrss) / 1024);
+      if (reaped.code == 0)
+        reference_rss.push_back(double(reaped.usage.ru_maxrss) / 1024);
     }
   }
-  Row("memory, one visit, peak MiB", Of(door_rss), Of(reference_rss), "%.2f", 0, "");
+  Row("memory, one visit, peak MiB", Of(door_rss), Of(reference_rss), "%.2f", 0,
+      "");
   LimitRow("  against the limit", Of(door_rss), "%.2f", 8.0, "< 8 MiB");
   {
-    std::vector<VisitResult> together(static_cast<std::size_t>(settings.simultaneous));
+    std::vector<VisitResult> together(
+        static_cast<std::size_t>(settings.simultaneous));
     std::barrier<> all(settings.simultaneous);
     visits_barrier = &all;
     VisitPlan plan;
@@ -349,11 +366,14 @@ int main(int argc, char** argv) {
     for (const Segment& segment : segments)
       last_page = last_page || segment.bytes.ends_with("<Any Key To Continue>");
     if (pages < 20 || !last_page) {
-      std::fprintf(stderr, "vosk_bench: paper 83 was not shown whole (%zu pages, %lld bytes)\n",
-                   pages, static_cast<long long>(delivered));
+      std::fprintf(
+          stderr,
+          "vosk_bench: paper 83 was not shown whole (%zu pages, %lld bytes)\n",
+          pages, static_cast<long long>(delivered));
       ++failures;
     }
   }
-  std::printf("%d figure(s) failed, %d target(s) not met\n", failures, targets_missed);
+  std::printf("%d figure(s) failed, %d target(s) not met\n", failures,
+              targets_missed);
   return failures == 0 ? 0 : 1;
 }

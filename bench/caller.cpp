@@ -72,9 +72,7 @@ struct Link {
     return true;
   }
 
-  bool Send(char key) {
-    return ::write(out, &key, 1) == 1;
-  }
+  bool Send(char key) { return ::write(out, &key, 1) == 1; }
 
   void HangUp() {
     if (out != in) CloseFd(&out);
@@ -124,7 +122,8 @@ std::string Where(const std::string& received) {
 // Reads until one of the prompts has come whole after from; its index, or
 // -1 when none came in time.
 int AwaitPrompt(Link* link, std::size_t from) {
-  const std::int64_t deadline = NowNs() + std::int64_t(kStepTimeoutMs) * 1000000;
+  const std::int64_t deadline =
+      NowNs() + std::int64_t(kStepTimeoutMs) * 1000000;
   for (;;) {
     int found = -1;
     std::size_t found_end = std::string::npos;
@@ -177,7 +176,8 @@ IdleCost Watch(int pid, double seconds) {
   const double elapsed = double(NowNs() - start) / 1e9;
   if (before.ok && after.ok) {
     cost.cpu_fraction = double(after.cpu_ns - before.cpu_ns) / 1e9 / elapsed;
-    cost.wakeups_per_second = double(after.switches - before.switches) / elapsed;
+    cost.wakeups_per_second =
+        double(after.switches - before.switches) / elapsed;
   }
   return cost;
 }

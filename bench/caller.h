@@ -37,9 +37,9 @@ IdleCost IdleReference(const Programs& programs, double seconds);
 /// How a visit of the door goes after the banner and the colour screen.
 struct VisitPlan {
   LineKind kind = LineKind::kRemote;
-  bool read_paper = true;     // main menu R, then C: paper 83
-  double idle_seconds = 0;    // then wait this long at the main menu
-  bool hang_up = false;       // end by dropping the line instead of X
+  bool read_paper = true;   // main menu R, then C: paper 83
+  double idle_seconds = 0;  // then wait this long at the main menu
+  bool hang_up = false;     // end by dropping the line instead of X
 };
 
 struct Segment {
@@ -55,7 +55,7 @@ struct VisitResult {
   std::vector<double> turns_ms;
   std::int64_t bytes = 0;
   Reaped reaped;
-  IdleCost idle;  // over the wait at the main menu, when there was one
+  IdleCost idle;      // over the wait at the main menu, when there was one
   long pss_kib = -1;  // at the last main menu
 };
 

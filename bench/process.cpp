@@ -48,7 +48,8 @@ std::int64_t NowNs() {
 
 RunDirectory::RunDirectory() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base ? base : "/tmp") + "/vosk-bench-XXXXXX";
+  std::string pattern =
+      std::string(base ? base : "/tmp") + "/vosk-bench-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
   path_ = pattern;
 }
@@ -58,19 +59,23 @@ RunDirectory::~RunDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-void RunDirectory::Write(const std::string& name, const std::string& bytes) const {
+void RunDirectory::Write(const std::string& name,
+                         const std::string& bytes) const {
   std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) Fail("write " + name);
 }
 
-Spawned Spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+Spawned Spawn(const std::vector<std::string>& argv,
+              const SpawnOptions& options) {
   // Everything the child needs is made before the fork, so the time between
   // the fork and the exec is the same for every program the bench starts.
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry)
-    if (std::strncmp(*entry, "FOSSIL_COM", 10) != 0) environment.push_back(*entry);
-  for (const std::string& entry : options.environment) environment.push_back(entry);
+    if (std::strncmp(*entry, "FOSSIL_COM", 10) != 0)
+      environment.push_back(*entry);
+  for (const std::string& entry : options.environment)
+    environment.push_back(entry);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -45,7 +45,8 @@ struct Spawned {
 
 /// Starts argv[0] in a new session (no controlling terminal, so nothing of
 /// the program's reaches the terminal the bench runs on).
-Spawned Spawn(const std::vector<std::string>& argv, const SpawnOptions& options);
+Spawned Spawn(const std::vector<std::string>& argv,
+              const SpawnOptions& options);
 
 struct Reaped {
   int code = -1;  // exit code, or 128 + signal; -1 when it did not end

@@ -172,7 +172,8 @@ void ReadWaiting(Line* line) {
     // A socket is read without waiting and tells a hang-up by the read
     // itself; the other kinds are asked first, as an inherited descriptor
     // may block.
-    const short events = line->socket ? POLLIN : WaitFor(line->in_fd, POLLIN, 0);
+    const short events =
+        line->socket ? POLLIN : WaitFor(line->in_fd, POLLIN, 0);
     if ((events & POLLIN) == 0) {
       if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) Drop(line);
       return;
@@ -311,7 +312,8 @@ bool LineReceive(Line* line, char* byte) {
 }
 
 std::uint16_t LineStatus(Line* line) {
-  if (line->probe_due || ProbeClockUs() - line->last_probe_us >= kProbeIntervalUs)
+  if (line->probe_due ||
+      ProbeClockUs() - line->last_probe_us >= kProbeIntervalUs)
     Probe(line);
   if (line->carrier && HangUpSignalled()) Drop(line);
   return LineStatusKnown(*line);
