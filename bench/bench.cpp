@@ -35,7 +35,6 @@ struct Settings {
 
 // The two pauses that every received byte costs, in milliseconds.
 constexpr double kByteFloorMs = 20;
-constexpr double kPollMs = 10;
 
 struct Spread {
   double median = 0, low = 0, high = 0;
