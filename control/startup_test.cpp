@@ -1,0 +1,105 @@
+#include "control/startup.h"
+
+#include <string>
+#include <vector>
+
+#include "control/integrity_stamp.h"
+#include "menus/main_menu.h"
+#include "platform/system.h"
+#include "tests/support/door_test.h"
+#include "texts/text_store_format.h"
+
+namespace {
+
+constexpr std::string_view kHangUpBlock =
+    "\r\n\r\n\364 Corvel v2.1\r\n\365 Fossil driver de-initialized.\r\n";
+
+// A whole remote visit on the scripted platform: the banner, a colour, the
+// foreword, a group menu, a paper of three pages and its prompts, and X.
+class RunDoorTest : public DoorFileTest {
+ protected:
+  void SetUp() override {
+    DoorFileTest::SetUp();
+    std::vector<std::string> modules;
+    for (int module = 0; module < kTextStoreModules; ++module) {
+      std::string text = "Module " + std::to_string(module) + "\r\n";
+      for (int line = 0; line < 50; ++line)
+        text += "Line " + std::to_string(line) + "\r\n";
+      modules.push_back(text);
+    }
+    store_ = TextStoreEncode(modules);
+    program_ = "the program";
+    program_ += IntegrityStamp(program_);
+  }
+
+  // Runs the visit with the carrier lost after status_calls status calls
+  // (negative: never); gives the exit code.
+  int Visit(int status_calls) {
+    fake::Reset();
+    DoorInfo = DoorInfoRecord{};
+    TextColor.clear();
+    MenuChoice = 0;
+    TextStoreReset();
+    WriteFile("vosk11d.ovr", store_);
+    WriteFile("vosk11d", program_);
+    WriteFile("door.sys",
+              "COM1:\r\n\r\n\r\n\r\n2400\r\n\r\n\r\n\r\n\r\nJim\r\n");
+    fake::SetSelfPath(directory_ + "/vosk11d");
+    const char* argv[] = {"vosk11d", "DOOR"};
+    platform::SetCommandLine(2, argv);
+    fake::CarrierLostAfterStatusCalls(status_calls);
+    fake::RecordEvents(false);
+    // Y to ANSI, colour A, the foreword (three pages), group C's paper B
+    // (three pages), X.
+    fake::CallerSends("YAA   CB   X");
+    return EXIT_CODE_OF(RunDoor());
+  }
+
+  int StatusCalls() const {
+    int count = 0;
+    for (const platform::FossilRegisters& call : fake::FossilCalls())
+      count += call.ah == 0x03;
+    return count;
+  }
+
+  std::string store_;
+  std::string program_;
+};
+
+TEST_F(RunDoorTest, ACarrierLostAtAnyStatusCallEndsThroughHangUpExit) {
+  ASSERT_EQ(Visit(-1), 0);
+  const std::string whole = fake::CallerReceived();
+  const int status_calls = StatusCalls();
+  ASSERT_GT(whole.size(), 5000u);
+  ASSERT_NE(whole.find("Line 49"), std::string::npos);
+
+  // Every call for the first few hundred, then a spread over the rest.
+  std::vector<int> losses;
+  for (int n = 0; n < 300; ++n) losses.push_back(n);
+  for (int n = 300; n < status_calls; n += status_calls / 200 + 1)
+    losses.push_back(n);
+  for (const int n : losses) {
+    SCOPED_TRACE("carrier lost after " + std::to_string(n) + " of " +
+                 std::to_string(status_calls) + " status calls");
+    const int code = Visit(n);
+    const std::string& sent = fake::CallerReceived();
+    // What went out before the loss is the visit's beginning, nothing more.
+    ASSERT_EQ(sent, whole.substr(0, sent.size()));
+    if (code == 0) {
+      // The carrier went during the farewell's wait: nothing was left to
+      // send, and the port is released in order.
+      EXPECT_EQ(sent, whole);
+      continue;
+    }
+    ASSERT_EQ(code, 1);
+    ASSERT_FALSE(fake::FossilCalls().empty());
+    EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
+    const std::string& local = fake::LocalScreen();
+    EXPECT_EQ(Printable(local.substr(
+                  local.size() - std::min(local.size(), kHangUpBlock.size()))),
+              Printable(kHangUpBlock));
+    EXPECT_LT(sent.size(), whole.size());
+  }
+}
+
+}  // namespace
