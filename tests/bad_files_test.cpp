@@ -1,8 +1,8 @@
 // The built door on files no BBS should write and on a disk that fails: drop
 // files that are empty, binary, full of NUL bytes, one 10 MB line, a
-// directory or unreadable; a damaged text store; logs and a door info file
-// that cannot be written. Each start ends the way the door ends for that
-// case, never by a crash or a hang.
+// directory, a named pipe or unreadable; a damaged text store; logs and a door
+// info file that cannot be written. Each start ends the way the door ends for
+// that case, never by a crash or a hang.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -172,6 +172,11 @@ TEST(BadFilesTest, StrangeDropFilesAreReadByTheRulesOrAreAFatalError) {
                   kind.keyword, [file](const TempDir& node) {
                     std::filesystem::create_directory(node.File(file));
                   }));
+    starts.push_back(StartDoor(std::string(kind.file) + ": a named pipe",
+                               Fatal(kind.code), kind.keyword,
+                               [file](const TempDir& node) {
+                                 ::mkfifo(node.File(file).c_str(), 0644);
+                               }));
     if (Root()) {
       starts.push_back(StartDoor(std::string(kind.file) + ": unreadable",
                                  Fatal(kind.code), kind.keyword,

@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,22 +59,29 @@ std::string MatchCase(std::string_view name) {
 }
 
 File OpenWith(std::string_view name, int flags, int* error) {
-  const std::string path = (flags & O_CREAT) ? std::string(name) : MatchCase(name);
+  const std::string path =
+      (flags & O_CREAT) ? std::string(name) : MatchCase(name);
+  // Not blocking: a named pipe in a file's place would hold the open until
+  // something wrote to it, for ever and past SIGTERM.
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (error != nullptr) *error = posix::DosOpenError(errno);
     return File{};
   }
-  // A directory opens for reading but reads fail; DOS would not open it.
+  // A directory opens for reading but reads fail, and a pipe or socket is no
+  // file at all; DOS would open none of them.
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) == 0 &&
+      (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
+       S_ISSOCK(info.st_mode))) {
     ::close(fd);
     if (error != nullptr) *error = 5;
     return File{};
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Buffers()[fd] = ReadBuffer{};
   return File{fd};
 }
@@ -153,7 +160,8 @@ File Appending(File file) {
   if (got < 0) RuntimeError(kDiskReadError);
   for (ssize_t i = 0; i < got; ++i) {
     if (bytes[i] == 26) {
-      if (::ftruncate(file.handle, tail + i) != 0) RuntimeError(kDiskWriteError);
+      if (::ftruncate(file.handle, tail + i) != 0)
+        RuntimeError(kDiskWriteError);
       break;
     }
   }
@@ -219,7 +227,8 @@ void FileWriteLine(File file, std::string_view text) {
 
 void FileClose(File file) {
   Buffers().erase(file.handle);
-  if (::close(file.handle) != 0 && errno != EINTR) RuntimeError(kDiskWriteError);
+  if (::close(file.handle) != 0 && errno != EINTR)
+    RuntimeError(kDiskWriteError);
 }
 
 }  // namespace platform

@@ -211,6 +211,22 @@ TEST(FilesTest, AppendToAMissingFileFailsWithTwo) {
   EXPECT_FALSE(dir.Exists("news.dat"));
 }
 
+TEST(FilesTest, ANamedPipeInAFilesPlaceIsRefusedAtOnce) {
+  // Nothing writes to it, or reads from it: an open that waited for that
+  // would never come back.
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("door.sys").c_str(), 0644), 0);
+  int error = 0;
+  EXPECT_FALSE(platform::FileOpenRead(dir.File("door.sys"), &error).IsOpen());
+  EXPECT_EQ(error, 5);
+  error = 0;
+  EXPECT_FALSE(platform::FileAppend(dir.File("DOOR.SYS"), &error).IsOpen());
+  EXPECT_EQ(error, 5);
+  error = 0;
+  EXPECT_FALSE(platform::FileCreate(dir.File("door.sys"), &error).IsOpen());
+  EXPECT_EQ(error, 5);
+}
+
 TEST(FilesTest, AppendOrCreateCreatesAMissingFileAndEmptiesNone) {
   TempDir dir;
   int error = 0;
