@@ -217,6 +217,15 @@ TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
                                  ::chmod(node.File("door!.inf").c_str(), 0444);
                                },
                                {.as_nobody = true}));
+    // Written, but it cannot be read back: the silent end with 1.
+    starts.push_back(StartDoor("door!.inf write-only",
+                               {Outcome::kExitWith, 1, ""}, "DOOR",
+                               [&](const TempDir& node) {
+                                 door_sys(node);
+                                 node.Write("door!.inf", "old\r\n");
+                                 ::chmod(node.File("door!.inf").c_str(), 0222);
+                               },
+                               {.as_nobody = true}));
     starts.push_back(StartDoor("the directory read-only", RuntimeError(5),
                                "DOOR",
                                [&](const TempDir& node) {
@@ -226,6 +235,11 @@ TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
                                {.as_nobody = true}));
   }
   ExpectOutcomes(starts);
+  for (Start& s : starts) {
+    if (s.what != "door!.inf write-only") continue;
+    EXPECT_EQ(s.node->Read("door!.inf"), "Jim\r\n0\r\n0\r\n");
+    EXPECT_EQ(s.door->Output().find("Runtime error"), std::string::npos);
+  }
 }
 
 TEST(BadFilesTest, LogsThatCannotBeWrittenAreTheStandardStop) {
