@@ -111,7 +111,12 @@ bool TcpDoor::Pump(int timeout_ms, std::size_t at_most) {
   const ssize_t got =
       ::read(caller_, buffer,
              std::min(sizeof buffer, std::max<std::size_t>(at_most, 1)));
-  if (got <= 0) return false;
+  if (got <= 0) {
+    // The door has closed the line: nothing more will come.
+    ::close(caller_);
+    caller_ = -1;
+    return false;
+  }
   received_.append(buffer, static_cast<std::size_t>(got));
   AnswerPrompts();
   return true;
