@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,18 +49,22 @@ bool LineClosed(int fd, int timeout_ms) {
   }
 }
 
-TEST(DoorSignalsTest, HangUpAndTerminateInRemoteModeAreAHangUp) {
+TEST(DoorSignalsTest, SignalsInRemoteModeEndItThroughItsOwnPaths) {
   struct Case {
     const char* what;
     int signal_number;
     bool while_sending;  // right after a key, as the next screen goes out
+    int exit_code;
+    std::string_view local_end;  // what the local screen ends with
   };
   // clang-format off
   const Case cases[] = {
-    {"SIGHUP at a prompt",           SIGHUP,  false},
-    {"SIGTERM at a prompt",          SIGTERM, false},
-    {"SIGHUP as a screen goes out",  SIGHUP,  true},
-    {"SIGTERM as a screen goes out", SIGTERM, true},
+    {"SIGHUP at a prompt",           SIGHUP,  false, 1,   kHangUpBlock},
+    {"SIGTERM at a prompt",          SIGTERM, false, 1,   kHangUpBlock},
+    {"SIGHUP as a screen goes out",  SIGHUP,  true,  1,   kHangUpBlock},
+    {"SIGTERM as a screen goes out", SIGTERM, true,  1,   kHangUpBlock},
+    // The sysop's Ctrl-Break, sent as a signal: the line goes with the door.
+    {"SIGINT at a prompt",           SIGINT,  false, 255, "^C\r\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -75,25 +80,54 @@ TEST(DoorSignalsTest, HangUpAndTerminateInRemoteModeAreAHangUp) {
     const int pid = door.pid();
     EXPECT_TRUE(LineClosed(door.caller_fd(), 2000))
         << "the port is not released";
-    EXPECT_EQ(door.Wait(2000), 1);
+    EXPECT_EQ(door.Wait(2000), c.exit_code);
     EXPECT_LT(Clock::now() - sent, kSeen);
-    EXPECT_EQ(Printable(Tail(door.LocalOutput(), kHangUpBlock.size())),
-              Printable(kHangUpBlock));
+    EXPECT_EQ(Printable(Tail(door.LocalOutput(), c.local_end.size())),
+              Printable(c.local_end));
     EXPECT_EQ(door.SysopTerminalProblem(), "");
     EXPECT_EQ(door.NodeFilesProblem(), "");
     EXPECT_TRUE(GroupGone(pid));
   }
 }
 
-TEST(DoorSignalsTest, HangUpAndTerminateInLocalModeEndWithOne) {
-  for (const int signal_number : {SIGHUP, SIGTERM}) {
-    SCOPED_TRACE(signal_number == SIGHUP ? "SIGHUP" : "SIGTERM");
+TEST(DoorSignalsTest, SignalsInLocalModeEndItAndGiveTheTerminalBack) {
+  struct Case {
+    const char* what;
+    int signal_number;
+    int exit_code;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"SIGHUP: the terminal hung up",  SIGHUP,  1},
+    {"SIGTERM",                       SIGTERM, 1},
+    {"SIGINT: Ctrl-Break",            SIGINT,  255},
+    {"SIGQUIT: death by the signal",  SIGQUIT, 128 + SIGQUIT},
+    {"SIGUSR1: death by the signal",  SIGUSR1, 128 + SIGUSR1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     ChildOptions options;
     options.directory = dir.path();
     for (int com = 0; com <= 8; ++com)
       options.environment.push_back("FOSSIL_COM" + std::to_string(com));
-    Child door = Child::Spawn({InstallDoor(VOSK_BINARY, dir), "LOCL"}, options);
+    const std::string door_path = InstallDoor(VOSK_BINARY, dir);
+    Child door = Child::Fork(
+        [door_path] {
+          for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+            ::signal(signal_number, SIG_DFL);
+          sigset_t none;
+          sigemptyset(&none);
+          ::sigprocmask(SIG_SETMASK, &none, nullptr);
+          const rlimit no_core{0, 0};
+          ::setrlimit(RLIMIT_CORE, &no_core);
+          char* argv[] = {const_cast<char*>(door_path.c_str()),
+                          const_cast<char*>("LOCL"), nullptr};
+          ::execv(argv[0], argv);
+          return 127;
+        },
+        options);
     const int terminal = door.OpenChildTerminal();
     ASSERT_GE(terminal, 0);
     termios before;
@@ -103,8 +137,8 @@ TEST(DoorSignalsTest, HangUpAndTerminateInLocalModeEndWithOne) {
     // At the ANSI question the keyboard is in raw mode.
     ASSERT_TRUE(door.WaitFor("[Y/n] ")) << Printable(door.Output());
     const auto sent = Clock::now();
-    ASSERT_EQ(::kill(door.pid(), signal_number), 0);
-    EXPECT_EQ(door.Wait(2000), 1);
+    ASSERT_EQ(::kill(door.pid(), c.signal_number), 0);
+    EXPECT_EQ(door.Wait(2000), c.exit_code);
     EXPECT_LT(Clock::now() - sent, kSeen);
     termios after;
     ASSERT_EQ(::tcgetattr(terminal, &after), 0);
