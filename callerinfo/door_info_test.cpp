@@ -170,6 +170,12 @@ TEST_F(LoadDoorInfoTest, LocalNameTakesAtMost126Characters) {
   EXPECT_EQ(DoorInfo.UserName, std::string(126, 'a'));
 }
 
+TEST_F(LoadDoorInfoTest, LocalNameEndsAtALineFeedToo) {
+  fake::TypeKeys("Jane Doe\ny");
+  EXPECT_EQ(Load({"LOCL"}), -1);
+  EXPECT_EQ(ReadFile("door!.inf"), "Jane Doe\r\n0\r\n0\r\n");
+}
+
 TEST_F(LoadDoorInfoTest, LocalEnterAtOnceGivesAnEmptyName) {
   fake::TypeKeys("\r");
   EXPECT_EQ(Load({"LOCL"}), -1);

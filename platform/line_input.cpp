@@ -12,6 +12,9 @@ std::string LocalReadLine(std::size_t max_length) {
     const char key = LocalReadKey();
     switch (key) {
       case '\r':
+      // A line feed too: keys typed before the terminal was put in raw mode
+      // arrive with their Enter turned into one, and so do piped lines.
+      case '\n':
         LocalWrite("\r\n");
         return line;
       case '\b':
