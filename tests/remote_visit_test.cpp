@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/printable.h"
 
 namespace {
@@ -160,7 +160,7 @@ class Visit {
   }
 
   ~Visit() {
-    for (const int fd : {caller_, caller_slave_, console_, listener_})
+    for (const int fd : {caller_, caller_slave_, console_})
       if (fd >= 0) ::close(fd);
   }
 
@@ -177,24 +177,12 @@ class Visit {
     std::string map;
     int door_end = -1;
     switch (kind_) {
-      case Kind::kTcp: {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address),
-                         sizeof address),
-                  0);
-        ASSERT_EQ(::listen(listener_, 1), 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        map = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-        if (!listening) {
-          ::close(listener_);
-          listener_ = -1;
-        }
+      case Kind::kTcp:
+        listener_.emplace();
+        map = listener_->Line();
+        // Nobody answers: the port is closed again before the door calls.
+        if (!listening) listener_.reset();
         break;
-      }
       case Kind::kPty:
       case Kind::kStdio: {
         char name[256];
@@ -253,11 +241,9 @@ class Visit {
     local_.CloseWrite();
     if (door_end >= 0) ::close(door_end);
     if (!stdio) console_ = child_->OpenChildTerminal();
-    if (kind_ == Kind::kTcp && listening) {
-      pollfd p{listener_, POLLIN, 0};
-      ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the door never connected";
-      caller_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      ASSERT_GE(caller_, 0);
+    if (listener_) {
+      caller_ = listener_->Accept(5000);
+      ASSERT_GE(caller_, 0) << "the door never connected";
     }
   }
 
@@ -348,7 +334,7 @@ class Visit {
   int caller_ = -1;
   int caller_slave_ = -1;
   int console_ = -1;
-  int listener_ = -1;
+  std::optional<LoopbackListener> listener_;
   termios caller_before_{};
   std::string received_;
 };

@@ -174,6 +174,14 @@ Child Child::Start(const std::function<void()>& run,
         ::dup2(test_fd, child_fd);
       }
     }
+    if (options.close_others) {
+      for (int fd = 3; fd < 1024; ++fd) {
+        const bool given = std::any_of(
+            options.descriptors.begin(), options.descriptors.end(),
+            [fd](const auto& entry) { return entry.first == fd; });
+        if (!given) ::close(fd);
+      }
+    }
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0)
       ::_exit(126);
     for (const std::string& change : options.environment) {
@@ -222,6 +230,7 @@ Child::Child(Child&& other) noexcept
     : pid_(other.pid_),
       master_(other.master_),
       status_(other.status_),
+      usage_(other.usage_),
       output_(std::move(other.output_)) {
   other.pid_ = -1;
   other.master_ = -1;
@@ -291,7 +300,7 @@ std::string Child::OutputAfter(std::string_view marker) const {
 bool Child::Running() {
   if (status_ >= 0) return false;
   int status;
-  const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+  const pid_t ended = ::wait4(pid_, &status, WNOHANG, &usage_);
   if (ended != pid_) return true;
   status_ = StatusCode(status);
   return false;

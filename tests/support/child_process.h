@@ -6,6 +6,8 @@
 // wait has a deadline, so a door that hangs fails its test instead of the
 // suite; a child still running at the end is killed.
 
+#include <sys/resource.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,10 @@ struct ChildOptions {
   /// {1, pipe} sends standard output to a pipe while the terminal stays the
   /// controlling one.
   std::vector<std::pair<int, int>> descriptors;
+  /// Closes every other descriptor above standard error in the child, so
+  /// that none a thread of the test opened meanwhile without close-on-exec
+  /// reaches the program.
+  bool close_others = false;
 };
 
 class Child {
@@ -91,6 +97,10 @@ class Child {
   int Wait(int timeout_ms = 5000);
   /// True while the child has not ended.
   bool Running();
+  /// The resource usage of the ended child (CPU time, peak memory, context
+  /// switches) as its reaping reported it; zero before it has ended, and
+  /// for a child killed at the end of a wait.
+  const rusage& Usage() const { return usage_; }
 
  private:
   Child(int pid, int master) : pid_(pid), master_(master) {}
@@ -103,6 +113,7 @@ class Child {
   int pid_ = -1;
   int master_ = -1;
   int status_ = -1;  // the exit code or 128 + signal, once ended
+  rusage usage_{};
   std::string output_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -15,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/loopback_listener.h"
 #include "tests/support/printable.h"
 
 namespace {
@@ -56,32 +56,19 @@ TcpDoor::TcpDoor() {
 }
 
 TcpDoor::~TcpDoor() {
-  for (const int fd : {caller_, listener_, console_})
+  for (const int fd : {caller_, console_})
     if (fd >= 0) ::close(fd);
 }
 
 bool TcpDoor::Start(const std::vector<std::string>& environment) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listener_ < 0 ||
-      ::bind(listener_, reinterpret_cast<sockaddr*>(&address),
-             sizeof address) != 0 ||
-      ::listen(listener_, 1) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) !=
-          0)
-    return false;
-
+  LoopbackListener listener;
   ChildOptions options;
   options.directory = node_.path();
   for (int com = 0; com <= 8; ++com)
     options.environment.push_back("FOSSIL_COM" + std::to_string(com));
   options.environment.push_back("LANG");
   options.environment.push_back("LC_ALL=C");
-  options.environment.push_back("FOSSIL_COM1=tcp:127.0.0.1:" +
-                                std::to_string(ntohs(address.sin_port)));
+  options.environment.push_back("FOSSIL_COM1=" + listener.Line());
   for (const std::string& change : environment)
     options.environment.push_back(change);
   options.descriptors = {{1, local_.write}, {2, local_.write}};
@@ -90,11 +77,7 @@ bool TcpDoor::Start(const std::vector<std::string>& environment) {
   ::fcntl(local_.read, F_SETFL, O_NONBLOCK);
   console_ = child_->OpenChildTerminal();
 
-  pollfd p{listener_, POLLIN, 0};
-  if (::poll(&p, 1, 5000) != 1) return false;
-  caller_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  ::close(listener_);
-  listener_ = -1;
+  caller_ = listener.Accept(5000);
   return caller_ >= 0;
 }
 

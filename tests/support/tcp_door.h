@@ -122,7 +122,6 @@ class TcpDoor {
   std::string door_;
   Pipe local_;
   std::optional<Child> child_;
-  int listener_ = -1;
   int caller_ = -1;
   int console_ = -1;
   std::string received_;

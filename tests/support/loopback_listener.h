@@ -1,0 +1,29 @@
+#pragma once
+// The caller's end of a TCP line: a listener on the loopback address that
+// the door's driver emulation connects to when FOSSIL_COM<n> maps a port to
+// it.
+
+#include <string>
+
+class LoopbackListener {
+ public:
+  /// Listens on 127.0.0.1, on a port of the system's choice; throws
+  /// std::runtime_error when it cannot.
+  LoopbackListener();
+  ~LoopbackListener();
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  int port() const { return port_; }
+  /// The line as FOSSIL_COM<n> maps it: "tcp:127.0.0.1:<port>".
+  std::string Line() const;
+  /// The accepted connection (closed on exec), or -1 when none came within
+  /// timeout_ms.
+  int Accept(int timeout_ms);
+  /// Stops listening: a call to the port is then refused.
+  void Close();
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
