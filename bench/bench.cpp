@@ -309,14 +309,14 @@ int main(int argc, char** argv) {
   {
     // The start-up reference holds the whole store, as the door does.
     for (int i = 0; i < settings.runs; ++i) {
-      RunDirectory directory;
-      PipePair out;
+      Pipe out;
       SpawnOptions options;
       options.stdout_fd = out.write;
-      const Spawned spawned =
-          Spawn({programs.reference_start, programs.store, "stdout"}, options);
-      CloseFd(&out.write);
-      const Reaped reaped = Reap(spawned.pid, 15000);
+      Spawned spawned;
+      Spawn({programs.reference_start, programs.store, "stdout"}, options,
+            &spawned);
+      out.CloseWrite();
+      const Reaped reaped = Reap(*spawned.child, 15000);
       if (reaped.code == 0)
         reference_rss.push_back(double(reaped.usage.ru_maxrss) / 1024);
     }

@@ -80,7 +80,8 @@ struct Link {
   }
 };
 
-// The program under way with the caller's end of its line.
+// The program under way with the caller's end of its line; the line closes
+// before the program is killed.
 struct Started {
   Spawned spawned;
   Link link;
@@ -90,22 +91,22 @@ struct Started {
 // Starts argv on a line of the kind; the remote line waits for the program
 // to connect.
 void Start(Started* started, const std::vector<std::string>& argv,
-           LineKind kind, const RunDirectory& directory, Listener* listener) {
+           LineKind kind, const TempDir& directory,
+           LoopbackListener* listener) {
   SpawnOptions options;
   options.directory = directory.path();
   if (kind == LineKind::kRemote) {
-    options.environment.push_back("FOSSIL_COM1=tcp:127.0.0.1:" +
-                                  std::to_string(listener->port()));
-    started->spawned = Spawn(argv, options);
+    options.environment.push_back("FOSSIL_COM1=" + listener->Line());
+    Spawn(argv, options, &started->spawned);
     const int fd = listener->Accept(kStepTimeoutMs);
     if (fd < 0) started->error = "the program did not connect";
     started->link.in = started->link.out = fd;
     return;
   }
-  PipePair keys, screen;
+  Pipe keys, screen;
   options.stdin_fd = keys.read;
   options.stdout_fd = screen.write;
-  started->spawned = Spawn(argv, options);
+  Spawn(argv, options, &started->spawned);
   started->link.in = screen.read;
   started->link.out = keys.write;
   screen.read = keys.write = -1;
@@ -185,24 +186,21 @@ IdleCost Watch(int pid, double seconds) {
 }  // namespace
 
 IdleCost IdleReference(const Programs& programs, double seconds) {
-  const Spawned spawned = Spawn({programs.reference_idle}, SpawnOptions{});
+  Spawned spawned;
+  Spawn({programs.reference_idle}, SpawnOptions{}, &spawned);
   // Past its start, as the door is past its own when its wait is measured.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const IdleCost cost = Watch(spawned.pid, seconds);
-  Kill(spawned.pid);
-  return cost;
+  return Watch(spawned.child->pid(), seconds);
 }
 
 double StartUpMs(const Programs& programs, LineKind kind, bool reference) {
-  RunDirectory directory;
+  TempDir directory;
   directory.Write("door.sys", DoorSys(kind));
-  Listener listener;
+  LoopbackListener listener;
   std::vector<std::string> argv = {programs.door, "DOOR"};
   if (reference) {
     argv = {programs.reference_start, programs.store,
-            kind == LineKind::kRemote
-                ? "tcp:127.0.0.1:" + std::to_string(listener.port())
-                : "stdout"};
+            kind == LineKind::kRemote ? listener.Line() : "stdout"};
   }
   // The reference connects the way the driver does: it is given the same
   // address on its command line.
@@ -212,29 +210,26 @@ double StartUpMs(const Programs& programs, LineKind kind, bool reference) {
   if (started.error.empty() && started.link.ReadSome(kStepTimeoutMs))
     ms = double(started.link.last_read_ns - started.spawned.start_ns) / 1e6;
   started.link.HangUp();
-  if (reference) {
-    if (Reap(started.spawned.pid, kEndTimeoutMs).code != 0) ms = -1;
-  } else {
-    Kill(started.spawned.pid);
-  }
+  // The reference ends by itself; the door is killed on the way out.
+  if (reference && Reap(*started.spawned.child, kEndTimeoutMs).code != 0)
+    ms = -1;
   return ms;
 }
 
 VisitResult Visit(const Programs& programs, const VisitPlan& plan,
                   void (*barrier)()) {
   VisitResult result;
-  RunDirectory directory;
+  TempDir directory;
   directory.Write("door.sys", DoorSys(plan.kind));
-  Listener listener;
+  LoopbackListener listener;
   Started started;
   Start(&started, {programs.door, "DOOR"}, plan.kind, directory, &listener);
   if (!started.error.empty()) {
     result.error = started.error;
-    Kill(started.spawned.pid);
     return result;
   }
   Link& link = started.link;
-  const int pid = started.spawned.pid;
+  const int pid = started.spawned.child->pid();
 
   std::vector<std::size_t> marks;
   std::vector<std::int64_t> sent_ns, whole_ns;
@@ -273,7 +268,7 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
     if (key == 'X') break;
   }
   if (!hung_up) ReadToEnd(&link);
-  result.reaped = Reap(pid, kEndTimeoutMs);
+  result.reaped = Reap(*started.spawned.child, kEndTimeoutMs);
   // X is the orderly end; a dropped line ends through the hang-up, code 1.
   const int want = hung_up ? 1 : 0;
   if (result.error.empty() && result.reaped.code != want)
@@ -285,7 +280,7 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
 VisitResult ReplayPages(const Programs& programs,
                         const std::vector<Segment>& segments, int pauses) {
   VisitResult result;
-  RunDirectory directory;
+  TempDir directory;
   std::string pages;
   std::vector<std::string> argv = {programs.reference_pages};
   if (pauses > 0) {
@@ -300,13 +295,12 @@ VisitResult ReplayPages(const Programs& programs,
     argv.push_back(std::to_string(segment.bytes.size()));
   }
   directory.Write("pages", pages);
-  Listener listener;
-  argv[line_argument] = "tcp:127.0.0.1:" + std::to_string(listener.port());
+  LoopbackListener listener;
+  argv[line_argument] = listener.Line();
   Started started;
   Start(&started, argv, LineKind::kRemote, directory, &listener);
   if (!started.error.empty()) {
     result.error = started.error;
-    Kill(started.spawned.pid);
     return result;
   }
   Link& link = started.link;
@@ -329,7 +323,7 @@ VisitResult ReplayPages(const Programs& programs,
     sent_ns.push_back(NowNs());
   }
   ReadToEnd(&link);
-  result.reaped = Reap(started.spawned.pid, kEndTimeoutMs);
+  result.reaped = Reap(*started.spawned.child, kEndTimeoutMs);
   if (result.error.empty() && result.reaped.code != 0)
     result.error = "reference exit code " + std::to_string(result.reaped.code);
   Finish(&result, link, marks, sent_ns, whole_ns);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/process.h"
+#include "tests/support/loopback_listener.h"
 
 struct Programs {
   std::string door;             // the built vosk11d, its text store beside it

@@ -1,32 +1,21 @@
 #pragma once
-// Processes and lines for the bench: starting a program the way a BBS does
-// (a session of its own, a working directory, its descriptors), reaping it
-// with its resource usage, sampling a running one, and the listening end of
-// the TCP line that the driver emulation connects to.
+// Processes for the bench: starting a program the way a BBS does (a session
+// of its own, a working directory, its descriptors) and timing it from
+// there, reaping it with its resource usage, and sampling a running one.
+// The starting and reaping are the tests' own; this adds the clock and the
+// figures.
 
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 /// Monotonic time in nanoseconds.
 std::int64_t NowNs();
-
-/// A temporary directory, removed with its files at the end.
-class RunDirectory {
- public:
-  RunDirectory();
-  ~RunDirectory();
-  RunDirectory(const RunDirectory&) = delete;
-  RunDirectory& operator=(const RunDirectory&) = delete;
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::string path_;
-};
 
 struct SpawnOptions {
   std::string directory;
@@ -38,15 +27,17 @@ struct SpawnOptions {
   int stderr_fd = -1;
 };
 
+/// A program the bench started; killed and reaped at the end unless it was.
 struct Spawned {
-  int pid = -1;
-  std::int64_t start_ns = 0;  // taken just before the fork
+  std::optional<Child> child;
+  std::int64_t start_ns = 0;  // taken just before the start
 };
 
-/// Starts argv[0] in a new session (no controlling terminal, so nothing of
-/// the program's reaches the terminal the bench runs on).
-Spawned Spawn(const std::vector<std::string>& argv,
-              const SpawnOptions& options);
+/// Starts argv[0] into spawned, in a new session with no controlling
+/// terminal (so nothing of the program's reaches the terminal the bench
+/// runs on) and no descriptor of the bench's but those given.
+void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
+           Spawned* spawned);
 
 struct Reaped {
   int code = -1;  // exit code, or 128 + signal; -1 when it did not end
@@ -54,10 +45,7 @@ struct Reaped {
 };
 
 /// Waits up to timeout_ms for the child to end; kills it when it has not.
-Reaped Reap(int pid, int timeout_ms);
-
-/// Ends a child at once and reaps it.
-void Kill(int pid);
+Reaped Reap(Child& child, int timeout_ms);
 
 /// CPU seconds (user and system) of a resource usage.
 double CpuSeconds(const rusage& usage);
@@ -76,32 +64,6 @@ ProcessSample SampleProcess(int pid);
 /// Proportional set size of a running process in KiB (shared pages counted
 /// in part), from /proc; -1 when unknown.
 long ProportionalKiB(int pid);
-
-/// A TCP listener on 127.0.0.1 with a port of the system's choice.
-class Listener {
- public:
-  Listener();
-  ~Listener();
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  int port() const { return port_; }
-  /// The accepted connection, or -1 after timeout_ms.
-  int Accept(int timeout_ms);
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
-/// A pipe; both ends close with it unless taken.
-struct PipePair {
-  PipePair();
-  ~PipePair();
-  PipePair(const PipePair&) = delete;
-  PipePair& operator=(const PipePair&) = delete;
-  int read = -1;
-  int write = -1;
-};
 
 /// Closes fd when it is open and sets it to -1.
 void CloseFd(int* fd);
