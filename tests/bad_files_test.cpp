@@ -87,8 +87,7 @@ Start StartDoor(std::string what, Outcome outcome, const char* keyword,
   prepare(*s.node);
   ChildOptions options;
   options.directory = s.node->path();
-  for (int com = 0; com <= 8; ++com)
-    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  WithoutPortMap(&options);
   const std::string argument = keyword;
   s.door = std::make_unique<Child>(Child::Fork(
       [door, argument, start] {

@@ -42,8 +42,7 @@ void ExpectStartsAndFindsItsStore(const std::vector<std::string>& argv,
   ChildOptions options;
   options.directory = elsewhere.path();
   options.environment.push_back("PATH=" + path);
-  for (int com = 0; com <= 8; ++com)
-    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  WithoutPortMap(&options);
   Child door = Child::Spawn(argv, options);
   ASSERT_TRUE(door.WaitFor("[Press Any Key To Continue]"))
       << Printable(door.Output());

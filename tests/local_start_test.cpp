@@ -24,9 +24,7 @@ class LocalStartTest : public ::testing::Test {
   Child Start(std::vector<std::string> arguments, ChildOptions options = {}) {
     arguments.insert(arguments.begin(), door_);
     options.directory = dir_.path();
-    // No FOSSIL port map of the test machine may reach the door.
-    for (int com = 0; com <= 8; ++com)
-      options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+    WithoutPortMap(&options);
     return Child::Spawn(arguments, options);
   }
 

@@ -62,8 +62,7 @@ TEST(LocalVisitTest, FromTheNamePromptThroughAGroupMenuAndAColourToX) {
   TempDir dir;
   ChildOptions options;
   options.directory = dir.path();
-  for (int com = 0; com <= 8; ++com)
-    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  WithoutPortMap(&options);
   Child door = Child::Spawn({InstallDoor(VOSK_BINARY, dir), "LOCL"}, options);
   Screen screen(door);
 

@@ -52,8 +52,7 @@ TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
     options.directory = dir.path();
     options.terminal = false;
     options.descriptors = {{0, -1}, {1, null_fd}, {2, null_fd}};
-    for (int com = 0; com <= 8; ++com)
-      options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+    WithoutPortMap(&options);
     nodes.push_back(
         Child::Spawn({door, kinds[node % std::size(kinds)].keyword}, options));
   }

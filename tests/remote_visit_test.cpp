@@ -170,8 +170,7 @@ class Visit {
   void Start(bool listening = true) {
     ChildOptions options;
     options.directory = node_.path();
-    for (int com = 0; com <= 8; ++com)
-      options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+    WithoutPortMap(&options);
     options.environment.push_back("LANG");
     options.environment.push_back("LC_ALL=C");
     std::string map;

@@ -110,8 +110,7 @@ TEST(DoorSignalsTest, SignalsInLocalModeEndItAndGiveTheTerminalBack) {
     TempDir dir;
     ChildOptions options;
     options.directory = dir.path();
-    for (int com = 0; com <= 8; ++com)
-      options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+    WithoutPortMap(&options);
     const std::string door_path = InstallDoor(VOSK_BINARY, dir);
     Child door = Child::Fork(
         [door_path] {
@@ -165,8 +164,7 @@ TEST(DoorSignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
     ChildOptions options;
     options.directory = dir.path();
     options.terminal = false;
-    for (int com = 0; com <= 8; ++com)
-      options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+    WithoutPortMap(&options);
     int caller_in = screen.read;
     int caller_out = keys.write;
     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);

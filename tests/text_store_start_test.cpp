@@ -25,8 +25,7 @@ Child Start(const std::string& door, const TempDir& directory,
   ChildOptions options;
   options.directory = directory.path();
   options.environment.push_back("PATH=" + path);
-  for (int com = 0; com <= 8; ++com)
-    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  WithoutPortMap(&options);
   return Child::Spawn({door}, options);
 }
 

@@ -19,8 +19,7 @@ TEST(TryCallerTest, AScriptedVisitSavesTheScreensTheDoorSends) {
   ChildOptions options;
   options.directory = dir.path();
   options.terminal = false;
-  for (int com = 0; com <= 8; ++com)
-    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  WithoutPortMap(&options);
   Child caller =
       Child::Spawn({VOSK_TRY_CALLER, "--local", "local.log", "wait:[Y/n] ",
                     "type:y", "wait:Your Choice", "type:c", "wait:Your Choice",

@@ -176,9 +176,9 @@ Child Child::Start(const std::function<void()>& run,
     }
     if (options.close_others) {
       for (int fd = 3; fd < 1024; ++fd) {
-        const bool given = std::any_of(
-            options.descriptors.begin(), options.descriptors.end(),
-            [fd](const auto& entry) { return entry.first == fd; });
+        const bool given =
+            std::any_of(options.descriptors.begin(), options.descriptors.end(),
+                        [fd](const auto& entry) { return entry.first == fd; });
         if (!given) ::close(fd);
       }
     }
@@ -344,4 +344,9 @@ std::string InstallDoor(const std::string& binary, const TempDir& directory) {
     fs::copy_file(store, directory.File("vosk11d.ovr"),
                   fs::copy_options::overwrite_existing);
   return copy;
+}
+
+void WithoutPortMap(ChildOptions* options) {
+  for (int com = 0; com <= 256; ++com)
+    options->environment.push_back("FOSSIL_COM" + std::to_string(com));
 }

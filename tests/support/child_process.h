@@ -56,6 +56,10 @@ struct ChildOptions {
   bool close_others = false;
 };
 
+/// Removes every FOSSIL_COM<n> from the child's environment, so that no
+/// port map of the machine running the tests reaches the door.
+void WithoutPortMap(ChildOptions* options);
+
 class Child {
  public:
   /// Runs the program: argv[0] is its path.

@@ -64,8 +64,7 @@ bool TcpDoor::Start(const std::vector<std::string>& environment) {
   LoopbackListener listener;
   ChildOptions options;
   options.directory = node_.path();
-  for (int com = 0; com <= 8; ++com)
-    options.environment.push_back("FOSSIL_COM" + std::to_string(com));
+  WithoutPortMap(&options);
   options.environment.push_back("LANG");
   options.environment.push_back("LC_ALL=C");
   options.environment.push_back("FOSSIL_COM1=" + listener.Line());
