@@ -23,6 +23,7 @@
 
 #include "platform/posix/posix_internal.h"
 #include "platform/system.h"
+#include "tests/support/loopback_listener.h"
 
 namespace platform {
 namespace {
@@ -348,28 +349,12 @@ TEST_F(FossilTest, WriteToAClosedSocketDropsCarrierAndSigpipeDoesNotEndUs) {
   EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
 }
 
-// A listener on the loopback interface, on a port of the system's choice.
-int Listen(int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 4) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    ADD_FAILURE() << "listen: " << std::strerror(errno);
-  *port = ntohs(address.sin_port);
-  return fd;
-}
-
 TEST_F(FossilTest, TcpLineConnectsAtInitAndClosesAtRelease) {
-  int port;
-  const int listener = Keep(Listen(&port));
-  Map(2, "tcp:127.0.0.1:" + std::to_string(port));
+  LoopbackListener listener;
+  Map(2, listener.Line());
   EXPECT_EQ(Call(0x03, 1) & kCarrier, 0) << "no connection before 04h";
   ASSERT_EQ(Call(0x04, 1), 0x1954);
-  const int peer = Keep(::accept(listener, nullptr, nullptr));
+  const int peer = Keep(listener.Accept(1000));
   ASSERT_GE(peer, 0);
 
   Send(1, "hello\r\n");
@@ -387,22 +372,20 @@ TEST_F(FossilTest, TcpLineConnectsAtInitAndClosesAtRelease) {
 }
 
 TEST_F(FossilTest, RefusedTcpConnectionIsInitFailure) {
-  int port;
-  const int listener = Listen(&port);
-  ::close(listener);
-  Map(1, "tcp:127.0.0.1:" + std::to_string(port));
+  LoopbackListener listener;
+  listener.Close();
+  Map(1, listener.Line());
   EXPECT_NE(Call(0x04, 0), 0x1954);
   EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
-  Map(1, "tcp:localhost:" + std::to_string(port));
+  Map(1, "tcp:localhost:" + std::to_string(listener.port()));
   EXPECT_NE(Call(0x04, 0), 0x1954);
 }
 
 TEST_F(FossilTest, ConnectionResetDropsCarrier) {
-  int port;
-  const int listener = Keep(Listen(&port));
-  Map(1, "tcp:127.0.0.1:" + std::to_string(port));
+  LoopbackListener listener;
+  Map(1, listener.Line());
   ASSERT_EQ(Call(0x04, 0), 0x1954);
-  const int peer = ::accept(listener, nullptr, nullptr);
+  const int peer = listener.Accept(1000);
   const linger abort{1, 0};  // close with a reset
   ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   ::close(peer);
