@@ -142,6 +142,8 @@ struct Output {
 
 struct Console {
   bool started = false;
+  // Some FOSSIL_COM<n> is stdio; the environment does not change in a run.
+  bool stdio_mapped = false;
   Output direct;  // the screen before the re-open
   Output standard{STDOUT_FILENO, false, {}};
   bool reopened = false;
@@ -200,7 +202,8 @@ void Start() {
   if (c.direct.fd < 0) c.direct.fd = STDERR_FILENO;
   // With a port on standard input and output the terminal is the BBS's,
   // which takes code page 437 from the door whatever it shows its sysop.
-  const bool sysop_screen = !posix::StdioIsMapped();
+  c.stdio_mapped = posix::StdioIsMapped();
+  const bool sysop_screen = !c.stdio_mapped;
   const bool utf8 = posix::LocaleIsUtf8();
   c.direct.screen =
       posix::LocalScreen(sysop_screen && ::isatty(c.direct.fd), utf8);
@@ -347,7 +350,7 @@ void LocalWrite(std::string_view bytes) {
   }
   Start();
   // Before the banner a Ctrl-C typed or signalled stops the next write.
-  if (!posix::StdioIsMapped()) {
+  if (!c.stdio_mapped) {
     Pump(0);
     Decode();
   } else if (posix::TakeInterrupt()) {
@@ -355,7 +358,7 @@ void LocalWrite(std::string_view bytes) {
   }
   if (c.break_pending) ActOnBreak();
   // The screen the program sees is the caller's: not a byte goes there.
-  if (posix::StdioIsMapped()) return;
+  if (c.stdio_mapped) return;
   c.pending.append(bytes);
   if (c.pending.size() >= kFlushAt) FlushLocal();
 }
