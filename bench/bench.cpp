@@ -110,6 +110,25 @@ void LimitRow(const char* what, const Spread& door, const char* format,
               verdict.c_str());
 }
 
+// A row whose bound is the reference plus margin_ms; a_target: a miss
+// counts among the targets not met.
+void MarginRow(const char* what, const Spread& door, const Spread& reference,
+               double margin_ms, const char* target, bool a_target) {
+  std::string verdict = "FAILED";
+  char excess[32] = "-";
+  if (door.ok && reference.ok) {
+    verdict = door.median <= reference.median + margin_ms ? "met" : "NOT MET";
+    std::snprintf(excess, sizeof excess, "%+.1fms",
+                  door.median - reference.median);
+  } else {
+    ++failures;
+  }
+  if (a_target && verdict == "NOT MET") ++targets_missed;
+  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", what,
+              Shown(door, "%.2f").c_str(), Shown(reference, "%.2f").c_str(),
+              excess, target, verdict.c_str());
+}
+
 void Report(const std::string& what, const std::string& error) {
   if (error.empty()) return;
   std::fprintf(stderr, "vosk_bench: %s: %s\n", what.c_str(), error.c_str());
@@ -259,37 +278,13 @@ int main(int argc, char** argv) {
   floor.median += kByteFloorMs;
   floor.low += kByteFloorMs;
   floor.high += kByteFloorMs;
-  {
-    std::string verdict = "FAILED";
-    if (turns.ok && floor.ok)
-      verdict = turns.median <= floor.median + 2 ? "met" : "NOT MET";
-    if (verdict == "FAILED") ++failures;
-    if (verdict == "NOT MET") ++targets_missed;
-    char excess[32] = "-";
-    if (turns.ok && floor.ok)
-      std::snprintf(excess, sizeof excess, "%+.1fms",
-                    turns.median - floor.median);
-    std::printf("%-36s %-28s %-28s %-7s %-14s %s\n",
-                "page turn, ms (floor: 20 + loop)",
-                Shown(turns, "%.2f").c_str(), Shown(floor, "%.2f").c_str(),
-                excess, "<= floor+2ms", verdict.c_str());
-    // A key sent at once lands in the first poll's pause: the poll's status
-    // request came before that pause wrote the prompt out. So the door's
-    // turn is three pauses, which the paused loop shows measured.
-    const Spread paused = Of(paused_turns);
-    verdict = "FAILED";
-    if (turns.ok && paused.ok)
-      verdict = turns.median <= paused.median + 2 ? "met" : "NOT MET";
-    if (verdict == "FAILED") ++failures;
-    std::snprintf(excess, sizeof excess, "-");
-    if (turns.ok && paused.ok)
-      std::snprintf(excess, sizeof excess, "%+.1fms",
-                    turns.median - paused.median);
-    std::printf("%-36s %-28s %-28s %-7s %-14s %s\n",
-                "  against the loop with 3 pauses",
-                Shown(turns, "%.2f").c_str(), Shown(paused, "%.2f").c_str(),
-                excess, "<= it+2ms", verdict.c_str());
-  }
+  MarginRow("page turn, ms (floor: 20 + loop)", turns, floor, 2, "<= floor+2ms",
+            true);
+  // A key sent at once lands in the first poll's pause: the poll's status
+  // request came before that pause wrote the prompt out. So the door's turn
+  // is three pauses, which the paused loop shows measured.
+  MarginRow("  against the loop with 3 pauses", turns, Of(paused_turns), 2,
+            "<= it+2ms", false);
   std::printf("%-36s %lld bytes, %zu page turns a visit\n",
               "  delivered a visit", static_cast<long long>(delivered), pages);
 
