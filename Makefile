@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two commands a new machine needs: make run, make test.
 
 BUILD ?= build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vosk_bench: what the door costs a BBS and a caller, each figure beside
 // the reference that bounds it, measured on this machine in this run.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/caller.h"
 
 #include <poll.h>

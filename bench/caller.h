@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The bench's caller: it starts the door (or a reference program) on a line
 // of the kind a BBS gives, reads everything as fast as it can, answers each

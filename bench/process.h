@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Processes for the bench: starting a program the way a BBS does (a session
 // of its own, a working directory, its descriptors) and timing it from

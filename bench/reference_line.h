@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The line of the bench's reference programs: standard output, or a TCP
 // connection made the way the door's driver makes it (no delay on small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the door's delivery: a plain loop that writes the same bytes,
 // a page at a time, through the same kind of line, and waits for one key
 // from the caller between pages.

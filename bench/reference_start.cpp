@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the door's start-up: read the whole text store and write one
 // byte to the same kind of line.
 //

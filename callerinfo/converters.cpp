@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five drop-file converters.
 
 #include "callerinfo/converters.h"

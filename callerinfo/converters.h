@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drop-file converters: each turns one BBS's drop file (or, for local
 // use, the name typed at the keyboard) into the door info file "door!.inf":

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "callerinfo/converters.h"
 
 #include <string>

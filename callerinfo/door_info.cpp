@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyword, the usage screen and the door info file.
 
 #include "callerinfo/door_info.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "callerinfo/door_info.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadLineField, ParseNumber and UpperCase.
 
 #include "callerinfo/read_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "callerinfo/read_rules.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The greeting with the ANSI check, and the farewell.
 
 #include "control/banner.h"

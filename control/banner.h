@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The first and the last exchange with the caller: the greeting with its
 // ANSI question, and the farewell on the way back to the BBS.

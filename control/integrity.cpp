@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integrity self-check: the first step of every start.
 
 #include "control/integrity.h"

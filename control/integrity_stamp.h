@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The stamp that the build appends to the executable, read back by the
 // program's integrity self-check. 16 bytes at the very end of the file: the

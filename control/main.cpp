@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vosk11d: the Federalist Papers as a BBS door.
 
 #include "control/startup.h"

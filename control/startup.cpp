@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up order and the main loop.
 
 #include "control/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "control/startup.h"
 
 #include <string>

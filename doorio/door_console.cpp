@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door console over the FOSSIL driver and the local console.
 
 #include "doorio/door_console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The door console: the only path between the program and the person it
 // serves. Every operation takes the caller's baud rate and port first and

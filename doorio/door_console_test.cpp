@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorio/door_console.h"
 
 #include <string>

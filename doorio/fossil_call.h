@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One FOSSIL driver call for a COM port: the driver counts ports from 0.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FOSSIL port control: functions 04h, 00h and 05h with their status blocks.
 
 #include "doorio/fossil_port.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Opening, setting and releasing the caller's port through the FOSSIL
 // driver, remote mode only. Each writes its status block on the local screen.

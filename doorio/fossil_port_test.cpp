@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doorio/fossil_port.h"
 
 #include <filesystem>

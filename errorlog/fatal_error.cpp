@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FatalError and the date and time texts of its line.
 
 #include "errorlog/fatal_error.h"

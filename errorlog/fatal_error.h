@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fatal error log: the line "* ERROR <code> occurred on <date> at
 // <time>", appended to "error.log" and "news.dat" in the current directory

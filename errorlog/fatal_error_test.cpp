@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "errorlog/fatal_error.h"
 
 #include <filesystem>

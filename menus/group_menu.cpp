@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the group menus from the paper catalogue.
 
 #include "menus/group_menu.h"

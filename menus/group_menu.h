@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The group menus: five papers of the catalogue each, and the prompt that
 // asks for one of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menus/group_menu.h"
 
 #include <set>

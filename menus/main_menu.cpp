@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu, drawn from its table; the same table drives the dispatch.
 
 #include "menus/main_menu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main menu: the foreword, the 17 group menus, the colour selection and
 // the way back to the BBS, and what each choice starts.

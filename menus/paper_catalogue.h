@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 85 papers as the group menus list them: where each first appeared,
 // who wrote it and its title. The texts go to the caller exactly as they

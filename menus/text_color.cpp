@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour screen: eight colours, each shown in itself, and a key loop.
 
 #include "menus/text_color.h"

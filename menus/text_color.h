@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text colour selection: the caller picks the colour in which the paper
 // texts are shown. The menus themselves never use it.

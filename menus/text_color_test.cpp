@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menus/text_color.h"
 
 #include <string>

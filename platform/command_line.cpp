@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line, kept as main() was given it.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CRC-32 (the polynomial of zip and PNG), for the executable's integrity
 // stamp and the text store's module checksums.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Expanded memory, as a LIM EMS manager offers it: memory outside the
 // program's own, handed out in 16 KiB pages under a handle and reached by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Files, DOS style: bare names in the current directory, or a path. Opening
 // a file that exists matches its last name part without regard to case, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The FOSSIL driver, reached as software interrupt 14h was: the function
 // number in AH, a data byte in AL, the port index (COM1 = 0) in DX and, for

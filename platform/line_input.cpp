@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Edited line input, the same over the real keyboard and the scripted one.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard stop on an input/output failure.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The process and its surroundings: how it ends, where its file lies, PATH,
 // and the system clock.

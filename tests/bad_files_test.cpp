@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built door on files no BBS should write and on a disk that fails: drop
 // files that are empty, binary, full of NUL bytes, one 10 MB line, a
 // directory, a named pipe or unreadable; a damaged text store; logs and a door

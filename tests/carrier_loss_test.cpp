@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line dropping at any point of a visit over the FOSSIL
 // driver's TCP line: the banner, the colour screen, the menus, a group
 // menu, a paper and its prompts, the farewell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door as a sysop installs it: `cmake --install` into a prefix, and the
 // Debian package unpacked; each copy must start from any directory and find
 // its text store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built door started as a sysop starts it: copied into a fresh
 // directory with its text store, run there on a terminal of its own.
 

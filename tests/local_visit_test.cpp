@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole visit at the local keyboard, on a terminal of its own: the name
 // prompt, the banner, the colour screen, a group menu, a new colour and the
 // way out with X.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many nodes at once: doors started side by side in one directory, as a
 // BBS with many lines starts them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Remote visits through the built program, over every kind of line a BBS
 // hands its caller over: a TCP connection the door opens, a pseudo-terminal
 // bridge, standard input and output on a pty left in cooked mode, and an

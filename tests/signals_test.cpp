@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals that reach a running door: SIGHUP and SIGTERM in remote and in
 // local mode, and SIGPIPE from a caller who has gone. Every one ends the
 // visit along the door's own path, never by a signal's default action.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Visits one after another on one node, each reading a paper to its end:
 // none may leave a descriptor, memory or a file behind. SOAK_VISITS sets
 // how many (CI runs 500).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text store builder refuses texts that would make a bad store, and
 // never leaves half a store behind.
 

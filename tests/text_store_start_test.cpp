@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built door finding its text store as a sysop installs it: beside the
 // program, in the directory it is started in, or along PATH.
 

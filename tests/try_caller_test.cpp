@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's end that `make try` and `make pictures` use, run as they run
 // it: a scripted visit to the built door over a pseudo-terminal pair.
 

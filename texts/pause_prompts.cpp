@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pause prompts, centred on an 80-column line.
 
 #include "texts/pause_prompts.h"

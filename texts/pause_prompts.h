@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two pause prompts of the text modules. Neither sets a colour: both
 // show in whatever colour the text before them left.

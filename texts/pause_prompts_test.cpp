@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "texts/pause_prompts.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How a text file becomes a module's lines for an 80-column screen. The text
 // store builder lays out every text with it; nothing at run time needs it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text module runner: a module's lines, a screen at a time.
 
 #include "texts/text_module.h"

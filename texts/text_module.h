@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 86 paper text modules: the foreword (module 0) and papers 1 to 85.
 

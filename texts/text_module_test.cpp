@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "texts/text_module.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text store at run time.
 
 #include "texts/text_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text store at run time: found and opened at start-up, copied into
 // expanded memory when there is room, and the source of every module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text store file, vosk11d.ovr: written by the build's text store
 // builder (tools/), read by the program at start-up and whenever a module is

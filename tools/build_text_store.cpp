@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the text store from the foreword and the 85 paper files, given in
 // module order: build_text_store OUTPUT FOREWORD PAPER1 ... PAPER85.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # make pictures: the door's screens as PNG pictures, from the bytes it
 # really sends a caller. A scripted visit saves each screen from its clear
 # on (the ANSI-BBS bytes, code page 437), and ansilove draws it with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appends the integrity stamp to a built executable, or renews it.
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # make try: the door as a remote caller sees it, with no BBS. A scratch
 # directory gets a door.sys for COM1; try_caller makes a pseudo-terminal
 # pair, starts the door there with FOSSIL_COM1 naming the door's end, and

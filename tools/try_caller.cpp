@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // try_caller: plays the remote caller of a door without a BBS. It makes a
 // pseudo-terminal pair, the way a telnet-to-pty bridge or a null-modem
 // cable would give one, starts the door with FOSSIL_COM1 naming the door's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted expanded-memory manager behind platform/ems.h.
 
 #include "platform/ems.h"

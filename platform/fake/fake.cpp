@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted platform behind the headers in platform/.
 
 #include "platform/fake/fake.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The scripted platform that unit tests link in place of the real one. A
 // test scripts what the caller, the keyboard and the driver do, runs program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The scripted expanded-memory manager: installed with room for 2048 pages
 // after fake::Reset, unless a test says otherwise.

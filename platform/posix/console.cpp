@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local console on Linux: the controlling terminal before the banner,
 // standard output after it, and the keyboard on standard input.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local console against a real terminal: each test runs the console in
 // a child process on a pseudo-terminal of its own (or on pipes) and plays
 // the sysop at the far end.

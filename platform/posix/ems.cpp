@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expanded memory on Linux: a manager emulated in the process's own memory,
 // always installed, with room for 2048 pages of 16 KiB (32 MiB).
 

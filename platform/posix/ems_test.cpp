@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ems.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS-style files over POSIX descriptors, with a small read buffer each.
 
 #include "platform/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS-style files against the real file system, in temporary directories.
 
 #include "platform/files.h"

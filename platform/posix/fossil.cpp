@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FOSSIL driver on Linux: functions 00h to 05h over the lines of the
 // port map, one line per COM port.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line of the FOSSIL driver: opening each kind of line, the buffers,
 // carrier and release.
 

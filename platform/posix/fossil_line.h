@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One line of the FOSSIL driver: the descriptors that reach the caller, the
 // saved terminal settings, the driver's two buffers and its carrier.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FOSSIL driver's port map: FOSSIL_COM<n> read and taken apart.
 
 #include "platform/posix/fossil_map.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The FOSSIL driver's port map. As a FOSSIL driver has its own settings,
 // ours has the environment variable FOSSIL_COM<n>, which says what COM port

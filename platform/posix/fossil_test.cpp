@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FOSSIL driver against real lines: a pseudo-terminal pair as the far end
 // of a serial line, socket pairs, and loopback listeners.
 

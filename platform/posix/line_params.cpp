@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Function 00h's line-parameter byte and the serial line's settings.
 
 #include "platform/posix/line_params.h"

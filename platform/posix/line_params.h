@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Function 00h's line-parameter byte, and what it makes of a serial line's
 // terminal settings. The byte, by the published layout: rate bits 7-5

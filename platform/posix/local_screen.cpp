@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's own screen: code page 437 in UTF-8, and a home after a clear.
 
 #include "platform/posix/local_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sysop's own screen: what a Linux terminal needs so that the local
 // output looks as it did under DOS's ANSI driver. The door's bytes are code

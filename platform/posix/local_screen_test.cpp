@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's screen: the translation on its own, then the console on a real
 // terminal and on a pipe.
 

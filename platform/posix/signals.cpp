@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals on Linux. None of them may end the door by its default action:
 // Ctrl-C and a hang-up become flags that the console and the FOSSIL driver
 // act on along their own paths, and a fatal signal puts the terminals back

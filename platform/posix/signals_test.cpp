@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals on Linux: none of them ends the door by its default action.
 
 #include <fcntl.h>

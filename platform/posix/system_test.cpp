@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process on Linux: its start, its own file, PATH and the clock.
 
 #include "platform/system.h"

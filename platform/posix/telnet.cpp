@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw telnet on the caller's line.
 
 #include "platform/posix/telnet.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Raw telnet on the caller's line, for a socket that the BBS hands over
 // undecoded. Out: the byte 255 (IAC) is doubled. In: IAC IAC is one 255;

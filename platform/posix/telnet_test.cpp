@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/telnet.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop-file converters and the door info file reader, on any file. The
 // first byte chooses the converter; the rest is the drop file.
 

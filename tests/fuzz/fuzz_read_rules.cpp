@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadLineField, ReadRecordField and ParseNumber on any bytes.
 
 #include <cstdint>

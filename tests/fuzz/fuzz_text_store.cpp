@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text store's reader on any file: TextStoreInit, every module loaded,
 // and a module shown page by page. The first byte chooses the surroundings:
 //   bits 0-1  the expanded-memory manager: 0 as usual, 1 none installed,

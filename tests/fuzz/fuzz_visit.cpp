@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole visit, from the start to whatever end, on any keys from the caller
 // and the keyboard. The program may end only through its own exits: in
 // remote mode by the ANSI refusal, the farewell or HangUpExit; in local mode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Running a program, or a piece of test code, in a child process the way a
 // BBS or a sysop would start the door: on a terminal of its own (a new

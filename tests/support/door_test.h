@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the unit tests share: a fixture that resets the fakes and the
 // program-wide records, and a readable form of screen bytes.

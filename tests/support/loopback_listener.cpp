@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/loopback_listener.h"
 
 #include <netinet/in.h>

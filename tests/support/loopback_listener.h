@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The caller's end of a TCP line: a listener on the loopback address that
 // the door's driver emulation connects to when FOSSIL_COM<n> maps a port to

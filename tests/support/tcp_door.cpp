@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/tcp_door.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One caller's visit to the built door over the FOSSIL driver's TCP line, as
 // a BBS node starts it: a node directory holding the door, its text store
