@@ -96,6 +96,7 @@ void DoorStatusBlock(std::string_view message) {
 
 void HangUpExit(std::uint8_t port) {
   FossilCall(kDeinitialize, port);
+  // A small d on purpose: a hang-up reads apart from FossilDeinit's "Driver".
   DoorStatusBlock(" Fossil driver de-initialized.");
   platform::ProgramExit(1);
 }

@@ -62,5 +62,6 @@ void FossilSetBaud(std::uint8_t port, std::uint16_t baud) {
 
 void FossilDeinit(std::uint8_t port) {
   FossilCall(0x05, port);
+  // A capital D on purpose: HangUpExit's message has a small one.
   DoorStatusBlock(" Fossil Driver de-initialized.");
 }

@@ -22,7 +22,7 @@ struct EmsState {
   int next_id = 1;
 };
 
-EmsState& E() {
+EmsState& FakeEms() {
   static EmsState state;
   return state;
 }
@@ -36,8 +36,8 @@ bool CopyAllowed(int& left) {
 
 std::vector<char>* Region(platform::EmsHandle handle, std::size_t offset,
                           std::size_t size) {
-  const auto found = E().handles.find(handle.id);
-  if (found == E().handles.end()) return nullptr;
+  const auto found = FakeEms().handles.find(handle.id);
+  if (found == FakeEms().handles.end()) return nullptr;
   std::vector<char>& memory = found->second;
   if (offset > memory.size() || size > memory.size() - offset) return nullptr;
   return &memory;
@@ -45,16 +45,16 @@ std::vector<char>* Region(platform::EmsHandle handle, std::size_t offset,
 
 }  // namespace
 
-void ResetEms() { E() = EmsState(); }
-void SetEmsInstalled(bool installed) { E().installed = installed; }
-void SetEmsFreePages(std::size_t pages) { E().free_pages = pages; }
-void EmsPageFrameFails() { E().page_frame_fails = true; }
-void EmsCopyInFailsAfter(int n) { E().copy_ins_left = n; }
-void EmsCopyOutFailsAfter(int n) { E().copy_outs_left = n; }
+void ResetEms() { FakeEms() = EmsState(); }
+void SetEmsInstalled(bool installed) { FakeEms().installed = installed; }
+void SetEmsFreePages(std::size_t pages) { FakeEms().free_pages = pages; }
+void EmsPageFrameFails() { FakeEms().page_frame_fails = true; }
+void EmsCopyInFailsAfter(int n) { FakeEms().copy_ins_left = n; }
+void EmsCopyOutFailsAfter(int n) { FakeEms().copy_outs_left = n; }
 
 std::size_t EmsPagesInUse() {
   std::size_t pages = 0;
-  for (const auto& [id, memory] : E().handles)
+  for (const auto& [id, memory] : FakeEms().handles)
     pages += memory.size() / platform::kEmsPageSize;
   return pages;
 }
@@ -63,18 +63,18 @@ std::size_t EmsPagesInUse() {
 
 namespace platform {
 
-using fake::E;
+using fake::FakeEms;
 
-bool EmsInstalled() { return E().installed; }
+bool EmsInstalled() { return FakeEms().installed; }
 
 bool EmsPageFrame(std::uint16_t* segment) {
-  if (!E().installed || E().page_frame_fails) return false;
+  if (!FakeEms().installed || FakeEms().page_frame_fails) return false;
   *segment = 0xE000;
   return true;
 }
 
 EmsHandle EmsAllocate(std::size_t pages) {
-  auto& e = E();
+  auto& e = FakeEms();
   if (!e.installed || pages == 0 || pages > e.free_pages) return EmsHandle{};
   e.free_pages -= pages;
   const int id = e.next_id++;
@@ -85,7 +85,8 @@ EmsHandle EmsAllocate(std::size_t pages) {
 bool EmsCopyIn(EmsHandle handle, std::size_t offset, const char* bytes,
                std::size_t size) {
   std::vector<char>* memory = fake::Region(handle, offset, size);
-  if (memory == nullptr || !fake::CopyAllowed(E().copy_ins_left)) return false;
+  if (memory == nullptr || !fake::CopyAllowed(FakeEms().copy_ins_left))
+    return false;
   std::copy(bytes, bytes + size, memory->begin() + static_cast<long>(offset));
   return true;
 }
@@ -93,14 +94,15 @@ bool EmsCopyIn(EmsHandle handle, std::size_t offset, const char* bytes,
 bool EmsCopyOut(EmsHandle handle, std::size_t offset, char* buffer,
                 std::size_t size) {
   const std::vector<char>* memory = fake::Region(handle, offset, size);
-  if (memory == nullptr || !fake::CopyAllowed(E().copy_outs_left)) return false;
+  if (memory == nullptr || !fake::CopyAllowed(FakeEms().copy_outs_left))
+    return false;
   const auto begin = memory->begin() + static_cast<long>(offset);
   std::copy(begin, begin + static_cast<long>(size), buffer);
   return true;
 }
 
 void EmsFree(EmsHandle handle) {
-  auto& e = E();
+  auto& e = FakeEms();
   const auto found = e.handles.find(handle.id);
   if (found == e.handles.end()) return;
   e.free_pages += found->second.size() / kEmsPageSize;

@@ -42,13 +42,13 @@ struct State {
   long now_ms = 0;
 };
 
-State& S() {
+State& FakePlatform() {
   static State state;
   return state;
 }
 
 bool Arrived(const std::deque<Timed>& queue) {
-  return !queue.empty() && queue.front().at_ms <= S().now_ms;
+  return !queue.empty() && queue.front().at_ms <= FakePlatform().now_ms;
 }
 
 std::string Hex(unsigned value, int digits) {
@@ -60,44 +60,48 @@ std::string Hex(unsigned value, int digits) {
 }  // namespace
 
 void Reset() {
-  S() = State();
+  FakePlatform() = State();
   ResetEms();
 }
 
 void CallerSends(std::string_view bytes, long at_ms) {
-  for (char c : bytes) S().caller_bytes.push_back({at_ms, c});
+  for (char c : bytes) FakePlatform().caller_bytes.push_back({at_ms, c});
 }
 
 void TypeKeys(std::string_view keys, long at_ms) {
-  for (char c : keys) S().keys.push_back({at_ms, c});
+  for (char c : keys) FakePlatform().keys.push_back({at_ms, c});
 }
 
-void CarrierLostAfterStatusCalls(int n) { S().carrier_status_calls = n; }
-void ReceiveFailures(int n) { S().receive_failures = n; }
-void SetInitAnswer(std::uint16_t ax) { S().init_answer = ax; }
-void RecordEvents(bool on) { S().record_events = on; }
-void SetNow(const platform::DateTime& now) { S().now = now; }
-void SetSelfPath(std::string_view path) { S().self_path = path; }
-void SetPathVariable(std::string_view path) { S().path_variable = path; }
+void CarrierLostAfterStatusCalls(int n) {
+  FakePlatform().carrier_status_calls = n;
+}
+void ReceiveFailures(int n) { FakePlatform().receive_failures = n; }
+void SetInitAnswer(std::uint16_t ax) { FakePlatform().init_answer = ax; }
+void RecordEvents(bool on) { FakePlatform().record_events = on; }
+void SetNow(const platform::DateTime& now) { FakePlatform().now = now; }
+void SetSelfPath(std::string_view path) { FakePlatform().self_path = path; }
+void SetPathVariable(std::string_view path) {
+  FakePlatform().path_variable = path;
+}
 
 const std::vector<platform::FossilRegisters>& FossilCalls() {
-  return S().fossil_calls;
+  return FakePlatform().fossil_calls;
 }
-const std::string& CallerReceived() { return S().caller_received; }
-const std::string& LocalScreen() { return S().local_screen; }
-const std::string& LocalStdout() { return S().local_stdout; }
-int LocalClears() { return S().local_clears; }
-const std::vector<std::string>& Events() { return S().events; }
-long NowMs() { return S().now_ms; }
+const std::string& CallerReceived() { return FakePlatform().caller_received; }
+const std::string& LocalScreen() { return FakePlatform().local_screen; }
+const std::string& LocalStdout() { return FakePlatform().local_stdout; }
+int LocalClears() { return FakePlatform().local_clears; }
+const std::vector<std::string>& Events() { return FakePlatform().events; }
+long NowMs() { return FakePlatform().now_ms; }
 
 }  // namespace fake
 
 namespace platform {
 
-using fake::S;
+using fake::FakePlatform;
 
 std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
-  auto& s = S();
+  auto& s = FakePlatform();
   s.fossil_calls.push_back(registers);
   if (s.record_events)
     s.events.push_back("fossil " + fake::Hex(registers.ah, 2) +
@@ -135,26 +139,26 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
 }
 
 void LocalWrite(std::string_view bytes) {
-  auto& s = S();
+  auto& s = FakePlatform();
   s.local_screen.append(bytes);
   if (s.reopened) s.local_stdout.append(bytes);
   if (s.record_events) s.events.push_back("local " + std::string(bytes));
 }
 
-void LocalReopenOnStdout() { S().reopened = true; }
+void LocalReopenOnStdout() { FakePlatform().reopened = true; }
 
 void LocalClearScreen() {
-  ++S().local_clears;
-  if (S().record_events) S().events.push_back("clear");
+  ++FakePlatform().local_clears;
+  if (FakePlatform().record_events) FakePlatform().events.push_back("clear");
 }
 
 bool LocalKeyPressed() {
-  if (S().record_events) S().events.push_back("keytest");
-  return fake::Arrived(S().keys);
+  if (FakePlatform().record_events) FakePlatform().events.push_back("keytest");
+  return fake::Arrived(FakePlatform().keys);
 }
 
 char LocalReadKey() {
-  auto& s = S();
+  auto& s = FakePlatform();
   if (s.keys.empty()) throw fake::OutOfKeys{};
   if (s.keys.front().at_ms > s.now_ms) s.now_ms = s.keys.front().at_ms;
   const char key = s.keys.front().byte;
@@ -164,15 +168,15 @@ char LocalReadKey() {
 }
 
 void Delay(int milliseconds) {
-  S().now_ms += milliseconds;
-  if (S().record_events)
-    S().events.push_back("wait " + std::to_string(milliseconds));
+  FakePlatform().now_ms += milliseconds;
+  if (FakePlatform().record_events)
+    FakePlatform().events.push_back("wait " + std::to_string(milliseconds));
 }
 
 void ProgramExit(int code) { throw fake::Exit{code}; }
 
-std::string SelfPath() { return S().self_path; }
-std::string PathVariable() { return S().path_variable; }
-DateTime Now() { return S().now; }
+std::string SelfPath() { return FakePlatform().self_path; }
+std::string PathVariable() { return FakePlatform().path_variable; }
+DateTime Now() { return FakePlatform().now; }
 
 }  // namespace platform

@@ -160,7 +160,7 @@ struct Console {
   std::int64_t escape_deadline = -1;  // when a lone ESC becomes the Esc key
 };
 
-Console& C() {
+Console& LocalConsole() {
   static Console console;
   return console;
 }
@@ -183,12 +183,12 @@ void WriteAll(Output& out, std::string_view bytes) {
 }
 
 Output& Target() {
-  Console& c = C();
+  Console& c = LocalConsole();
   return c.reopened ? c.standard : c.direct;
 }
 
 void FlushLocal() {
-  Console& c = C();
+  Console& c = LocalConsole();
   if (c.pending.empty()) return;
   Output& out = Target();
   WriteAll(out, out.screen.Translate(c.pending));
@@ -196,7 +196,7 @@ void FlushLocal() {
 }
 
 void Start() {
-  Console& c = C();
+  Console& c = LocalConsole();
   if (c.started) return;
   c.started = true;
   c.direct.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -235,7 +235,7 @@ bool KeyboardIsTheLine() { return posix::StdioLineOpen(); }
 // Waits up to timeout_ms (-1: without limit) for keyboard bytes or a signal,
 // and takes what has arrived.
 void Pump(int timeout_ms) {
-  Console& c = C();
+  Console& c = LocalConsole();
   const bool read_keyboard = !c.input_ended && !KeyboardIsTheLine();
   if (!read_keyboard && timeout_ms == 0) {
     // No keyboard to look at: the flag says whether Ctrl-C came, and the
@@ -263,7 +263,7 @@ void Pump(int timeout_ms) {
 
 // Turns the bytes read so far into keys, as far as they can be told.
 void Decode() {
-  Console& c = C();
+  Console& c = LocalConsole();
   while (!c.input.empty()) {
     const char byte = c.input.front();
     if (byte == kCtrlC) {
@@ -303,7 +303,7 @@ void Decode() {
 
 // Milliseconds until an ESC waiting for the rest of its sequence is decided.
 int EscapeWaitLeft() {
-  const Console& c = C();
+  const Console& c = LocalConsole();
   if (c.escape_deadline < 0) return -1;
   const std::int64_t left = c.escape_deadline - NowMs();
   return left > 0 ? static_cast<int>(left) : 0;
@@ -312,12 +312,12 @@ int EscapeWaitLeft() {
 // The keyboard is the only user in local mode: when it has gone, or the
 // terminal hung up, the visit is over.
 bool LocalUserGone() {
-  const Console& c = C();
+  const Console& c = LocalConsole();
   return !c.line_open && (c.input_ended || posix::HangUpSignalled());
 }
 
 [[noreturn]] void ActOnBreak() {
-  C().break_pending = false;
+  LocalConsole().break_pending = false;
   LocalWrite("^C\r\n");
   ProgramExit(255);
 }
@@ -328,7 +328,7 @@ namespace posix {
 
 void ConsoleShutdown() {
   FlushLocal();
-  Console& c = C();
+  Console& c = LocalConsole();
   if (c.raw) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &c.saved);
     ForgetOnFatalSignal(STDIN_FILENO);
@@ -336,12 +336,12 @@ void ConsoleShutdown() {
   c.raw = false;
 }
 
-void ConsoleNoteLineOpen(bool open) { C().line_open = open; }
+void ConsoleNoteLineOpen(bool open) { LocalConsole().line_open = open; }
 
 }  // namespace posix
 
 void LocalWrite(std::string_view bytes) {
-  Console& c = C();
+  Console& c = LocalConsole();
   if (c.reopened) {
     // The echo of every byte sent comes this way, one byte at a time.
     if (posix::StdioLineOpen()) return;  // it would reach the caller twice
@@ -369,14 +369,14 @@ void LocalReopenOnStdout() {
   FlushLocal();
   if (::fcntl(STDOUT_FILENO, F_GETFL) < 0)
     RuntimeError(posix::DosOpenError(errno));
-  C().reopened = true;
+  LocalConsole().reopened = true;
 }
 
 void LocalClearScreen() { LocalWrite("\033[2J\033[H"); }
 
 bool LocalKeyPressed() {
   Start();
-  Console& c = C();
+  Console& c = LocalConsole();
   Pump(0);
   Decode();
   // A keyboard that is gone has no key: only a blocking read, which local
@@ -389,7 +389,7 @@ char LocalReadKey() {
   Start();
   FlushLocal();
   posix::FossilFlush();
-  Console& c = C();
+  Console& c = LocalConsole();
   for (;;) {
     Decode();
     if (c.break_pending) ActOnBreak();
@@ -408,7 +408,7 @@ void Delay(int milliseconds) {
   posix::FossilFlush();
   const std::int64_t end = NowMs() + milliseconds;
   for (;;) {
-    if (!C().line_open && posix::HangUpSignalled()) ProgramExit(1);
+    if (!LocalConsole().line_open && posix::HangUpSignalled()) ProgramExit(1);
     const std::int64_t left = end - NowMs();
     if (left <= 0) return;
     pollfd wake{posix::SignalWakeFd(), POLLIN, 0};

@@ -23,7 +23,7 @@ struct Manager {
   int next_id = 1;
 };
 
-Manager& M() {
+Manager& EmsManager() {
   static Manager manager;
   return manager;
 }
@@ -31,8 +31,8 @@ Manager& M() {
 // The handle's memory when [offset, offset + size) lies inside it.
 std::vector<char>* Region(EmsHandle handle, std::size_t offset,
                           std::size_t size) {
-  const auto found = M().handles.find(handle.id);
-  if (found == M().handles.end()) return nullptr;
+  const auto found = EmsManager().handles.find(handle.id);
+  if (found == EmsManager().handles.end()) return nullptr;
   std::vector<char>& memory = found->second;
   if (offset > memory.size() || size > memory.size() - offset) return nullptr;
   return &memory;
@@ -48,7 +48,7 @@ bool EmsPageFrame(std::uint16_t* segment) {
 }
 
 EmsHandle EmsAllocate(std::size_t pages) {
-  Manager& m = M();
+  Manager& m = EmsManager();
   if (pages == 0 || pages > kTotalPages - m.pages_in_use) return EmsHandle{};
   const int id = m.next_id++;
   m.handles[id].assign(pages * kEmsPageSize, '\0');
@@ -74,17 +74,17 @@ bool EmsCopyOut(EmsHandle handle, std::size_t offset, char* buffer,
 }
 
 void EmsFree(EmsHandle handle) {
-  const auto found = M().handles.find(handle.id);
-  if (found == M().handles.end()) return;
-  M().pages_in_use -= found->second.size() / kEmsPageSize;
-  M().handles.erase(found);
+  const auto found = EmsManager().handles.find(handle.id);
+  if (found == EmsManager().handles.end()) return;
+  EmsManager().pages_in_use -= found->second.size() / kEmsPageSize;
+  EmsManager().handles.erase(found);
 }
 
 namespace posix {
 
 void EmsReleaseAll() {
-  M().handles.clear();
-  M().pages_in_use = 0;
+  EmsManager().handles.clear();
+  EmsManager().pages_in_use = 0;
 }
 
 }  // namespace posix
