@@ -23,12 +23,18 @@ inline bool TextIsPlain(std::string_view text) {
 
 /// The module for a text: each line (ended by LF, CR LF or a lone CR) as a
 /// line ended by CR LF, tabs expanded to every eighth column, trailing
-/// blanks dropped, blank lines kept. A line wider than kTextLineWidth is
-/// broken at its last blank that lets the first part fit, the blanks at the
-/// break dropped; a word wider than a whole line is cut.
+/// blanks dropped; a run of blank lines becomes one blank line, so that a
+/// heading block spread over many rows reads as a page does. A line wider
+/// than kTextLineWidth is broken at its last blank that lets the first part
+/// fit, the blanks at the break dropped; a word wider than a whole line is
+/// cut.
 inline std::string LayOutText(std::string_view text) {
   std::string module;
-  auto add_line = [&module](std::string line) {
+  bool last_blank = false;
+  auto add_line = [&module, &last_blank](std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.empty() && last_blank) return;
+    last_blank = line.empty();
     while (true) {
       while (!line.empty() && line.back() == ' ') line.pop_back();
       if (line.size() <= kTextLineWidth) break;

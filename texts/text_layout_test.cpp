@@ -21,7 +21,11 @@ TEST(LayOutTextTest, LinesBecomeCrLfLinesOfAtMost79Columns) {
   // clang-format off
   const Case cases[] = {
     {"short lines kept",      "One\nTwo\n",                 "One\r\nTwo\r\n"},
-    {"blank lines kept",      "One\n\n\nTwo\n",             "One\r\n\r\n\r\nTwo\r\n"},
+    {"a blank line kept",     "One\n\nTwo\n",                "One\r\n\r\nTwo\r\n"},
+    {"blank runs as one",     "One\n\n\n\nTwo\n\n\nThree\n", "One\r\n\r\nTwo\r\n\r\nThree\r\n"},
+    {"blanks-only as blank",  "One\n  \n\t\n\nTwo\n",         "One\r\n\r\nTwo\r\n"},
+    {"leading run as one",    "\n\n\nOne\n",                "\r\nOne\r\n"},
+    {"trailing run as one",   "One\n\n\n",                   "One\r\n\r\n"},
     {"CR LF and lone CR",     "One\r\nTwo\rThree\n",        "One\r\nTwo\r\nThree\r\n"},
     {"no final line end",     "One\nTwo",                   "One\r\nTwo\r\n"},
     {"trailing blanks",       "One   \n",                   "One\r\n"},

@@ -192,6 +192,7 @@ TEST_F(TextModuleTest, EveryWordOfEveryTextReachesTheScreenInOrder) {
     ASSERT_TRUE(shown.starts_with(page_start)) << name;
     std::string words_shown;
     std::size_t page_count = 0;
+    bool previous_blank = false;
     for (std::size_t at = 0; at < shown.size();) {
       ASSERT_EQ(shown.compare(at, page_start.size(), page_start), 0) << name;
       at += page_start.size();
@@ -212,6 +213,10 @@ TEST_F(TextModuleTest, EveryWordOfEveryTextReachesTheScreenInOrder) {
         ++rows;
         EXPECT_LE(line.size(), 79u) << name << ": " << line;
         EXPECT_EQ(line.find_first_of("\033\r\n"), std::string::npos) << name;
+        // A run of blank rows in the source is one blank row on the screen.
+        EXPECT_FALSE(line.empty() && previous_blank)
+            << name << " page " << page_count << " row " << rows;
+        previous_blank = line.empty();
         if (line_end == std::string::npos) break;
         line_start = line_end + 2;
       }
