@@ -12,6 +12,7 @@
 #include "doorio/door_console.h"
 #include "menus/group_menu.h"
 #include "menus/menu_key.h"
+#include "menus/screen_cells.h"
 #include "menus/text_color.h"
 #include "texts/text_module.h"
 
@@ -61,6 +62,15 @@ constexpr std::uint8_t kExitRow = 16;
 // "Your Choice " shows in the white that the exit line leaves set.
 constexpr std::string_view kChoicePrompt = "Your Choice \033[1;34m\020";
 static_assert(kChoicePrompt.size() == 20);
+
+// The prompt's place, counted from the origin; the key cursor waits in the
+// cell right after the prompt's triangle.
+constexpr std::uint8_t kPromptColumn = 19;
+constexpr std::uint8_t kPromptRow = 18;
+constexpr std::uint8_t kCursorColumn =
+    kPromptColumn + ScreenCells(kChoicePrompt);
+static_assert(kChoicePrompt.back() == '\020');
+static_assert(kPromptColumn + ScreenCells("Your Choice \020") == kCursorColumn);
 
 // The group of a key is its distance from A: B is papers 1 to 5.
 constexpr int GroupOfKey(char key) { return key - 'A'; }
@@ -132,12 +142,13 @@ void MainMenu() {
     DoorWrite(baud, port, Prefix(row));
     DoorWrite(baud, port, row.text);
   }
-  DoorGotoXY(baud, port, origin.left + 19, origin.top + 18);
+  DoorGotoXY(baud, port, origin.left + kPromptColumn, origin.top + kPromptRow);
   DoorWrite(baud, port, kChoicePrompt);
 
   const MenuRow* chosen = nullptr;
   while (chosen == nullptr) {
-    DoorGotoXY(baud, port, origin.left + 32, origin.top + 18);
+    DoorGotoXY(baud, port, origin.left + kCursorColumn,
+               origin.top + kPromptRow);
     chosen = FindRow(MenuKeyUpper(DoorReadKey(baud, port)));
   }
   MenuChoice = chosen->key;

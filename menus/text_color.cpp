@@ -10,6 +10,7 @@
 #include "callerinfo/door_info.h"
 #include "doorio/door_console.h"
 #include "menus/menu_key.h"
+#include "menus/screen_cells.h"
 
 std::string TextColor;
 
@@ -56,6 +57,15 @@ constexpr std::string_view kChoicePrompt =
     "\033[1;37mYour Choice \033[1;34m\020";
 static_assert(kChoicePrompt.size() == 27);
 
+// One empty column stands between the prompt's triangle and the key cursor.
+constexpr std::uint8_t kPromptColumn = 27;
+constexpr std::uint8_t kPromptRow = 18;
+constexpr std::uint8_t kCursorColumn =
+    kPromptColumn + ScreenCells(kChoicePrompt) + 1;
+static_assert(kChoicePrompt.back() == '\020');
+static_assert(kPromptColumn + ScreenCells("Your Choice \020") + 1 ==
+              kCursorColumn);
+
 const ColorRow* FindColor(char key) {
   for (const ColorRow& c : kColors)
     if (c.key == key) return &c;
@@ -77,12 +87,12 @@ void SelectTextColor() {
     DoorWrite(baud, port, std::string("\033[1;37m") + c.key + "\033[1;34m> ");
     DoorWrite(baud, port, std::string(c.color) + c.name);
   }
-  DoorGotoXY(baud, port, 27, 18);
+  DoorGotoXY(baud, port, kPromptColumn, kPromptRow);
   DoorWrite(baud, port, kChoicePrompt);
 
   const ColorRow* chosen = nullptr;
   while (chosen == nullptr) {
-    DoorGotoXY(baud, port, 41, 18);
+    DoorGotoXY(baud, port, kCursorColumn, kPromptRow);
     chosen = FindColor(MenuKeyUpper(DoorReadKey(baud, port)));
   }
   TextColor = chosen->color;
