@@ -16,8 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_error.h"
+#include "platform/posix/console.h"
+#include "platform/posix/fossil.h"
+#include "platform/posix/fossil_map.h"
 #include "platform/posix/local_screen.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/signals.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -368,7 +372,7 @@ void LocalReopenOnStdout() {
   Start();
   FlushLocal();
   if (::fcntl(STDOUT_FILENO, F_GETFL) < 0)
-    RuntimeError(posix::DosOpenError(errno));
+    RuntimeError(DosOpenError(errno));
   LocalConsole().reopened = true;
 }
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/fossil.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/console.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"

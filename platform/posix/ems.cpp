@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/ems.h"
 
 namespace platform {
 namespace {

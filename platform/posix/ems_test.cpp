@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/ems.h"
 
 namespace {
 

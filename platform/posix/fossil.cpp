@@ -9,7 +9,8 @@
 
 #include "platform/posix/fossil_line.h"
 #include "platform/posix/fossil_map.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/console.h"
+#include "platform/posix/fossil.h"
 
 namespace platform {
 namespace {

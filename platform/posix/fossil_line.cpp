@@ -22,7 +22,7 @@
 #include <ctime>
 
 #include "platform/posix/line_params.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/signals.h"
 
 namespace platform::posix {
 namespace {

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/posix/line_params.h"
-#include "platform/posix/posix_internal.h"
 
 extern char** environ;
 

@@ -41,4 +41,9 @@ std::optional<PortMapping> ParsePortMapping(int com, std::string_view value);
 /// The value of FOSSIL_COM<com>; empty when unset.
 std::string PortMapValue(int com);
 
+/// True when some FOSSIL_COM<n> maps a port to standard input and output:
+/// the terminal the program sees is then the caller's, so nothing written
+/// straight to the screen before the banner may go there.
+bool StdioIsMapped();
+
 }  // namespace platform::posix

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "platform/posix/posix_internal.h"
 
 namespace platform::posix {
 namespace {

@@ -22,7 +22,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/fossil.h"
+#include "platform/posix/fossil_map.h"
+#include "platform/posix/signals.h"
 #include "platform/system.h"
 #include "tests/support/loopback_listener.h"
 

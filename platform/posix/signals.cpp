@@ -11,7 +11,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/signals.h"
 
 namespace platform::posix {
 namespace {

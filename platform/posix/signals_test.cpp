@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/signals.h"
 #include "tests/support/child_process.h"
 
 namespace {

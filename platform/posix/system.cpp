@@ -11,7 +11,11 @@
 #include <ctime>
 #include <string>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/console.h"
+#include "platform/posix/ems.h"
+#include "platform/posix/fossil.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/system.h"
 
 namespace platform {
 namespace posix {

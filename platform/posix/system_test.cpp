@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/system.h"
 #include "tests/support/child_process.h"
 
 namespace {

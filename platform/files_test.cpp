@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/dos_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
 
@@ -89,7 +89,7 @@ TEST(FilesTest, ErrnoBecomesTheDosErrorNumber) {
   };
   // clang-format on
   for (const Case& c : cases)
-    EXPECT_EQ(platform::posix::DosOpenError(c.errno_value), c.dos)
+    EXPECT_EQ(platform::DosOpenError(c.errno_value), c.dos)
         << c.errno_value;
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/dos_error.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -69,7 +69,7 @@ File OpenWith(std::string_view name, int flags, int* error) {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (error != nullptr) *error = posix::DosOpenError(errno);
+    if (error != nullptr) *error = DosOpenError(errno);
     return File{};
   }
   // A directory opens for reading but reads fail, and a pipe or socket is no
@@ -103,8 +103,6 @@ ReadBuffer& Filled(File file) {
 
 }  // namespace
 
-namespace posix {
-
 int DosOpenError(int errno_value) {
   switch (errno_value) {
     case ENOENT:
@@ -121,8 +119,6 @@ int DosOpenError(int errno_value) {
       return 5;
   }
 }
-
-}  // namespace posix
 
 File FileOpenRead(std::string_view name, int* error) {
   return OpenWith(name, O_RDONLY, error);

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What ems.cpp offers beside platform/ems.h: the release at program end.
+
+namespace platform::posix {
+
+/// Gives back every expanded-memory page still allocated.
+void EmsReleaseAll();
+
+}  // namespace platform::posix

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the rest of the Linux platform needs of the FOSSIL driver
+// (fossil.cpp) beside its calls in platform/fossil.h.
+
+namespace platform::posix {
+
+/// True once a line on standard input and output has been opened (remote
+/// mode over stdio), and for the rest of the run: the local echo and local
+/// status lines are dropped, and the local keyboard never has a key. It
+/// stays true after the line's release, since the terminal is still the
+/// caller's: the closing status lines must not reach the caller either.
+bool StdioLineOpen();
+
+/// Writes out what the driver's transmit buffer holds.
+void FossilFlush();
+
+/// Releases every open line and restores its terminal settings.
+void FossilReleaseAll();
+
+}  // namespace platform::posix

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Signals (signals.cpp): the flags that the console and the FOSSIL driver
+// act on, and the terminals to put back should a fatal signal end the door.
+
+struct termios;
+
+namespace platform::posix {
+
+/// Installs the handlers (once; the program does it as it starts): SIGINT
+/// sets the Ctrl-Break flag, SIGHUP and SIGTERM the hang-up flag, SIGPIPE is
+/// ignored, and a fatal signal restores the saved terminals before the
+/// process dies of it.
+void InstallSignalHandlers();
+
+/// True once SIGHUP or SIGTERM has arrived. The driver reports it as a lost
+/// carrier; in local mode the console ends the program with exit code 1.
+bool HangUpSignalled();
+
+/// True when SIGINT has arrived since the last call; the flag is cleared.
+bool TakeInterrupt();
+
+/// A descriptor that turns readable whenever a handled signal arrives: poll
+/// it beside the input so that a wait ends at once. DrainSignalWake empties
+/// it; look at the flags after draining.
+int SignalWakeFd();
+void DrainSignalWake();
+
+/// Settings to put back on the terminal fd should a fatal signal end the
+/// process; the latest saved are put back first. ForgetOnFatalSignal drops
+/// the latest ones saved for fd, once they have been put back in order.
+void RestoreOnFatalSignal(int fd, const termios& settings);
+void ForgetOnFatalSignal(int fd);
+
+}  // namespace platform::posix
