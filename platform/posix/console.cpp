@@ -18,8 +18,8 @@
 
 #include "platform/dos_error.h"
 #include "platform/posix/console.h"
-#include "platform/posix/fossil.h"
-#include "platform/posix/fossil_map.h"
+#include "platform/posix/driver.h"
+#include "platform/posix/driver_port_map.h"
 #include "platform/posix/local_screen.h"
 #include "platform/posix/signals.h"
 #include "platform/system.h"
@@ -392,7 +392,7 @@ bool LocalKeyPressed() {
 char LocalReadKey() {
   Start();
   FlushLocal();
-  posix::FossilFlush();
+  posix::DriverFlush();
   Console& c = LocalConsole();
   for (;;) {
     Decode();
@@ -409,7 +409,7 @@ char LocalReadKey() {
 
 void Delay(int milliseconds) {
   FlushLocal();
-  posix::FossilFlush();
+  posix::DriverFlush();
   const std::int64_t end = NowMs() + milliseconds;
   for (;;) {
     if (!LocalConsole().line_open && posix::HangUpSignalled()) ProgramExit(1);

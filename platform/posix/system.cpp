@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/posix/console.h"
+#include "platform/posix/driver.h"
 #include "platform/posix/ems.h"
-#include "platform/posix/fossil.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/system.h"
 
@@ -50,7 +50,7 @@ namespace {
 
 void ProgramExit(int code) {
   posix::EmsReleaseAll();
-  posix::FossilReleaseAll();
+  posix::DriverReleaseAll();
   posix::ConsoleShutdown();
   std::_Exit(code);
 }

@@ -2,7 +2,7 @@
 // One line of the FOSSIL driver: opening each kind of line, the buffers,
 // carrier and release.
 
-#include "platform/posix/fossil_line.h"
+#include "platform/posix/driver_line.h"
 
 #include <fcntl.h>
 #include <netdb.h>

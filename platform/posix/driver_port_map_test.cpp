@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix/fossil_map.h"
+#include "platform/posix/driver_port_map.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace platform::posix {
 namespace {
 
-TEST(FossilMapTest, ValuesGiveTheirLines) {
+TEST(DriverPortMapTest, ValuesGiveTheirLines) {
   struct Case {
     int com;
     const char* value;
@@ -51,7 +51,7 @@ TEST(FossilMapTest, ValuesGiveTheirLines) {
   }
 }
 
-TEST(FossilMapTest, MalformedValuesAreRefused) {
+TEST(DriverPortMapTest, MalformedValuesAreRefused) {
   for (const char* value : {"fd:", "fd:x", "fd:-1", "fd: 3", "tcp:", "tcp:host",
                             "tcp::23", "tcp:host:0", "tcp:host:65536",
                             "tcp:host:port", "unix:", "stdio,telnetx", "stdio,",
@@ -63,7 +63,7 @@ TEST(FossilMapTest, MalformedValuesAreRefused) {
   EXPECT_FALSE(ParsePortMapping(1, long_path).has_value());
 }
 
-TEST(FossilMapTest, StdioIsMappedWhenAnyComPortIsStdio) {
+TEST(DriverPortMapTest, StdioIsMappedWhenAnyComPortIsStdio) {
   struct Case {
     const char* name;
     const char* value;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The FOSSIL driver's port map: FOSSIL_COM<n> read and taken apart.
 
-#include "platform/posix/fossil_map.h"
+#include "platform/posix/driver_port_map.h"
 
 #include <sys/un.h>
 #include <termios.h>

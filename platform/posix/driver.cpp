@@ -7,10 +7,10 @@
 #include <array>
 #include <vector>
 
-#include "platform/posix/fossil_line.h"
-#include "platform/posix/fossil_map.h"
 #include "platform/posix/console.h"
-#include "platform/posix/fossil.h"
+#include "platform/posix/driver.h"
+#include "platform/posix/driver_line.h"
+#include "platform/posix/driver_port_map.h"
 
 namespace platform {
 namespace {
@@ -96,11 +96,11 @@ namespace posix {
 
 bool StdioLineOpen() { return stdio_line_opened; }
 
-void FossilFlush() {
+void DriverFlush() {
   for (Line* line : open_lines) LineFlush(line, kStallLimitMs);
 }
 
-void FossilReleaseAll() {
+void DriverReleaseAll() {
   // Release changes the list; it is walked from a copy.
   const std::vector<Line*> lines = open_lines;
   for (Line* line : lines) Release(line);

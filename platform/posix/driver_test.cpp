@@ -22,8 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/fossil.h"
-#include "platform/posix/fossil_map.h"
+#include "platform/posix/driver.h"
+#include "platform/posix/driver_port_map.h"
 #include "platform/posix/signals.h"
 #include "platform/system.h"
 #include "tests/support/loopback_listener.h"
@@ -134,10 +134,10 @@ Pty OpenPty() {
   return pty;
 }
 
-class FossilTest : public ::testing::Test {
+class DriverTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    posix::FossilReleaseAll();
+    posix::DriverReleaseAll();
     for (int com = 1; com <= 8; ++com)
       ::unsetenv(("FOSSIL_COM" + std::to_string(com)).c_str());
     for (const int fd : fds_) ::close(fd);
@@ -168,7 +168,7 @@ class FossilTest : public ::testing::Test {
   std::vector<int> fds_;
 };
 
-TEST_F(FossilTest, PtyIsRawWhileOpenAndRestoredAtRelease) {
+TEST_F(DriverTest, PtyIsRawWhileOpenAndRestoredAtRelease) {
   Pty pty = KeepPty();
   const termios before = Cooked(pty.slave);
   Map(3, pty.path);
@@ -188,7 +188,7 @@ TEST_F(FossilTest, PtyIsRawWhileOpenAndRestoredAtRelease) {
   EXPECT_EQ(Call(0x03, 2) & kCarrier, 0) << "a released port has no carrier";
 }
 
-TEST_F(FossilTest, OutputIsHeldUntilFlushedThenArrivesUnchanged) {
+TEST_F(DriverTest, OutputIsHeldUntilFlushedThenArrivesUnchanged) {
   Pty pty = KeepPty();
   Cooked(pty.slave);
   Map(1, pty.path);
@@ -199,12 +199,12 @@ TEST_F(FossilTest, OutputIsHeldUntilFlushedThenArrivesUnchanged) {
   EXPECT_EQ(ReadFor(pty.master, 20), "") << "no write per byte";
   EXPECT_EQ(Call(0x03, 0) & (kRoom | kEmpty), kRoom);
 
-  posix::FossilFlush();
+  posix::DriverFlush();
   EXPECT_EQ(ReadFor(pty.master, 50), screen);
   EXPECT_EQ(Call(0x03, 0) & (kRoom | kEmpty), kRoom | kEmpty);
 }
 
-TEST_F(FossilTest, FullBufferIsWrittenWithoutAFlushAndReleaseWritesTheRest) {
+TEST_F(DriverTest, FullBufferIsWrittenWithoutAFlushAndReleaseWritesTheRest) {
   Pty pty = KeepPty();
   Map(1, pty.path);
   ASSERT_EQ(Call(0x04, 0), 0x1954);
@@ -217,7 +217,7 @@ TEST_F(FossilTest, FullBufferIsWrittenWithoutAFlushAndReleaseWritesTheRest) {
   EXPECT_EQ(ReadFor(pty.master, 50), text.substr(4096));
 }
 
-TEST_F(FossilTest, IdleStatusIsRoomEmptyCarrierAndBit3) {
+TEST_F(DriverTest, IdleStatusIsRoomEmptyCarrierAndBit3) {
   Pty pty = KeepPty();
   EXPECT_EQ(Call(0x03, 0) & kCarrier, 0) << "not yet open";
   Map(1, pty.path);
@@ -228,7 +228,7 @@ TEST_F(FossilTest, IdleStatusIsRoomEmptyCarrierAndBit3) {
   EXPECT_EQ(Call(0x03, 0), kRoom | kEmpty | kCarrier | kAlwaysSet);
 }
 
-TEST_F(FossilTest, ReceivedBytesComeOnceInOrderAndUntranslated) {
+TEST_F(DriverTest, ReceivedBytesComeOnceInOrderAndUntranslated) {
   Pty pty = KeepPty();
   Cooked(pty.slave);
   Map(2, pty.path);
@@ -242,7 +242,7 @@ TEST_F(FossilTest, ReceivedBytesComeOnceInOrderAndUntranslated) {
   EXPECT_EQ(ReadFor(pty.master, 20), "") << "no echo";
 }
 
-TEST_F(FossilTest, RateIsNotedButAPtyKeepsItsSpeed) {
+TEST_F(DriverTest, RateIsNotedButAPtyKeepsItsSpeed) {
   Pty pty = KeepPty();
   termios t;
   ::tcgetattr(pty.slave, &t);
@@ -256,19 +256,19 @@ TEST_F(FossilTest, RateIsNotedButAPtyKeepsItsSpeed) {
   EXPECT_EQ(::cfgetospeed(&t), speed_t(B9600));
 }
 
-TEST_F(FossilTest, PtyHangUpDropsCarrierWithinMilliseconds) {
+TEST_F(DriverTest, PtyHangUpDropsCarrierWithinMilliseconds) {
   Pty pty = KeepPty();
   Map(1, pty.path);
   ASSERT_EQ(Call(0x04, 0), 0x1954);
   Send(0, "before");
-  posix::FossilFlush();
+  posix::DriverFlush();
   Forget(pty.master);
   EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
   EXPECT_EQ(Call(0x01, 0, 'x') & kNoCharacter, kNoCharacter);
   EXPECT_EQ(Call(0x03, 0) & kCarrier, 0) << "stays lost";
 }
 
-TEST_F(FossilTest, HangUpMidOutputIsSeenWithinAFewMillisecondsOfOutput) {
+TEST_F(DriverTest, HangUpMidOutputIsSeenWithinAFewMillisecondsOfOutput) {
   Pty pty = KeepPty();
   Map(1, pty.path);
   ASSERT_EQ(Call(0x04, 0), 0x1954);
@@ -283,10 +283,10 @@ TEST_F(FossilTest, HangUpMidOutputIsSeenWithinAFewMillisecondsOfOutput) {
   }
   EXPECT_LE(sent, 4096);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
-  posix::FossilFlush();  // returns at once
+  posix::DriverFlush();  // returns at once
 }
 
-TEST_F(FossilTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
+TEST_F(DriverTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   Keep(pair[0]);
@@ -296,7 +296,7 @@ TEST_F(FossilTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
 
   const std::string out("\033[2J\377\r\n", 7);
   Send(0, out);
-  posix::FossilFlush();
+  posix::DriverFlush();
   EXPECT_EQ(ReadFor(pair[1], 50), out);
   WriteAll(pair[1], "Yx\377");
   ASSERT_TRUE(DataArrives(0));
@@ -306,7 +306,7 @@ TEST_F(FossilTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
   EXPECT_NE(::fcntl(pair[0], F_GETFD), -1) << "the BBS's descriptor";
 }
 
-TEST_F(FossilTest, FirstStatusAfterAPauseSeesWhatCameMeanwhile) {
+TEST_F(DriverTest, FirstStatusAfterAPauseSeesWhatCameMeanwhile) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   Keep(pair[0]);
@@ -317,12 +317,12 @@ TEST_F(FossilTest, FirstStatusAfterAPauseSeesWhatCameMeanwhile) {
   WriteAll(pair[1], "K");
   // What the program does before each pause of a key poll: the status
   // request after it looks at the line at once, not a few ms later.
-  posix::FossilFlush();
+  posix::DriverFlush();
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
   EXPECT_EQ(Receive(0), "K");
 }
 
-TEST_F(FossilTest, SocketEndOfFileDropsCarrier) {
+TEST_F(DriverTest, SocketEndOfFileDropsCarrier) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   Keep(pair[0]);
@@ -333,7 +333,7 @@ TEST_F(FossilTest, SocketEndOfFileDropsCarrier) {
   EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
 }
 
-TEST_F(FossilTest, WriteToAClosedSocketDropsCarrierAndSigpipeDoesNotEndUs) {
+TEST_F(DriverTest, WriteToAClosedSocketDropsCarrierAndSigpipeDoesNotEndUs) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   Keep(pair[0]);
@@ -348,11 +348,11 @@ TEST_F(FossilTest, WriteToAClosedSocketDropsCarrierAndSigpipeDoesNotEndUs) {
     r.al = static_cast<std::uint8_t>(c);
     FossilInterrupt(r);
   }
-  posix::FossilFlush();
+  posix::DriverFlush();
   EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
 }
 
-TEST_F(FossilTest, TcpLineConnectsAtInitAndClosesAtRelease) {
+TEST_F(DriverTest, TcpLineConnectsAtInitAndClosesAtRelease) {
   LoopbackListener listener;
   Map(2, listener.Line());
   EXPECT_EQ(Call(0x03, 1) & kCarrier, 0) << "no connection before 04h";
@@ -361,7 +361,7 @@ TEST_F(FossilTest, TcpLineConnectsAtInitAndClosesAtRelease) {
   ASSERT_GE(peer, 0);
 
   Send(1, "hello\r\n");
-  posix::FossilFlush();
+  posix::DriverFlush();
   EXPECT_EQ(ReadFor(peer, 50), "hello\r\n");
   WriteAll(peer, "q");
   ASSERT_TRUE(DataArrives(1));
@@ -374,7 +374,7 @@ TEST_F(FossilTest, TcpLineConnectsAtInitAndClosesAtRelease) {
   EXPECT_EQ(::read(peer, buffer, sizeof buffer), 0) << "then closed";
 }
 
-TEST_F(FossilTest, RefusedTcpConnectionIsInitFailure) {
+TEST_F(DriverTest, RefusedTcpConnectionIsInitFailure) {
   LoopbackListener listener;
   listener.Close();
   Map(1, listener.Line());
@@ -384,7 +384,7 @@ TEST_F(FossilTest, RefusedTcpConnectionIsInitFailure) {
   EXPECT_NE(Call(0x04, 0), 0x1954);
 }
 
-TEST_F(FossilTest, ConnectionResetDropsCarrier) {
+TEST_F(DriverTest, ConnectionResetDropsCarrier) {
   LoopbackListener listener;
   Map(1, listener.Line());
   ASSERT_EQ(Call(0x04, 0), 0x1954);
@@ -395,8 +395,8 @@ TEST_F(FossilTest, ConnectionResetDropsCarrier) {
   EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
 }
 
-TEST_F(FossilTest, UnixSocketLine) {
-  char dir[] = "/tmp/fossil_test_XXXXXX";
+TEST_F(DriverTest, UnixSocketLine) {
+  char dir[] = "/tmp/driver_test_XXXXXX";
   ASSERT_NE(::mkdtemp(dir), nullptr);
   const std::string path = std::string(dir) + "/node2";
   const int listener = Keep(::socket(AF_UNIX, SOCK_STREAM, 0));
@@ -414,7 +414,7 @@ TEST_F(FossilTest, UnixSocketLine) {
   ASSERT_EQ(Call(0x04, 0), 0x1954);
   const int peer = Keep(::accept(listener, nullptr, nullptr));
   Send(0, "menu");
-  posix::FossilFlush();
+  posix::DriverFlush();
   EXPECT_EQ(ReadFor(peer, 50), "menu");
   WriteAll(peer, "B");
   ASSERT_TRUE(DataArrives(0));
@@ -425,7 +425,7 @@ TEST_F(FossilTest, UnixSocketLine) {
   ::rmdir(dir);
 }
 
-TEST_F(FossilTest, TelnetLineDoublesIacOutAndDecodesIn) {
+TEST_F(DriverTest, TelnetLineDoublesIacOutAndDecodesIn) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   Keep(pair[0]);
@@ -433,7 +433,7 @@ TEST_F(FossilTest, TelnetLineDoublesIacOutAndDecodesIn) {
   Map(1, "fd:" + std::to_string(pair[0]) + ",telnet");
   ASSERT_EQ(Call(0x04, 0), 0x1954);
   Send(0, "a\377b");
-  posix::FossilFlush();
+  posix::DriverFlush();
   EXPECT_EQ(ReadFor(pair[1], 50), "a\377\377b");
 
   // Only negotiation: nothing waiting.
@@ -445,7 +445,7 @@ TEST_F(FossilTest, TelnetLineDoublesIacOutAndDecodesIn) {
   EXPECT_EQ(Receive(0), "x\ry\r\377");
 }
 
-TEST_F(FossilTest, MalformedMapIsInitFailure) {
+TEST_F(DriverTest, MalformedMapIsInitFailure) {
   Map(1, "fd:notanumber");
   EXPECT_NE(Call(0x04, 0), 0x1954);
   Map(1, "fd:999");  // not open
@@ -469,7 +469,7 @@ int InChild(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST_F(FossilTest, StdioLineOnACookedPtyIsRawAndRestoredAtProgramExit) {
+TEST_F(DriverTest, StdioLineOnACookedPtyIsRawAndRestoredAtProgramExit) {
   Pty pty = KeepPty();
   const termios before = Cooked(pty.slave);
   const int code = InChild([&] {
@@ -494,7 +494,7 @@ TEST_F(FossilTest, StdioLineOnACookedPtyIsRawAndRestoredAtProgramExit) {
   EXPECT_TRUE(SameSettings(before, after));
 }
 
-TEST_F(FossilTest, StdioLineIsGivenBackAtDeinit) {
+TEST_F(DriverTest, StdioLineIsGivenBackAtDeinit) {
   Pty pty = KeepPty();
   const termios before = Cooked(pty.slave);
   const int code = InChild([&] {
@@ -515,7 +515,7 @@ TEST_F(FossilTest, StdioLineIsGivenBackAtDeinit) {
   EXPECT_EQ(ReadFor(pty.master, 50), "bye\r\n") << "cooked again after 05h";
 }
 
-TEST_F(FossilTest, DeviceLineIsReleasedAtProgramExit) {
+TEST_F(DriverTest, DeviceLineIsReleasedAtProgramExit) {
   Pty pty = KeepPty();
   const termios before = Cooked(pty.slave);
   const int code = InChild([&] {
@@ -531,7 +531,7 @@ TEST_F(FossilTest, DeviceLineIsReleasedAtProgramExit) {
   EXPECT_TRUE(SameSettings(before, after));
 }
 
-TEST_F(FossilTest, HangUpSignalDropsCarrier) {
+TEST_F(DriverTest, HangUpSignalDropsCarrier) {
   Pty pty = KeepPty();
   for (const int signal_number : {SIGHUP, SIGTERM}) {
     const int code = InChild([&] {
@@ -547,7 +547,7 @@ TEST_F(FossilTest, HangUpSignalDropsCarrier) {
   }
 }
 
-TEST_F(FossilTest, FatalSignalPutsTheTerminalBack) {
+TEST_F(DriverTest, FatalSignalPutsTheTerminalBack) {
   Pty pty = KeepPty();
   const termios before = Cooked(pty.slave);
   const int code = InChild([&] {

@@ -18,7 +18,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/posix/fossil_map.h"
+#include "platform/posix/driver_port_map.h"
 #include "platform/posix/telnet.h"
 
 namespace platform::posix {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the rest of the Linux platform needs of the FOSSIL driver
-// (fossil.cpp) beside its calls in platform/fossil.h.
+// (driver.cpp) beside its calls in platform/fossil.h.
 
 namespace platform::posix {
 
@@ -13,9 +13,9 @@ namespace platform::posix {
 bool StdioLineOpen();
 
 /// Writes out what the driver's transmit buffer holds.
-void FossilFlush();
+void DriverFlush();
 
 /// Releases every open line and restores its terminal settings.
-void FossilReleaseAll();
+void DriverReleaseAll();
 
 }  // namespace platform::posix
