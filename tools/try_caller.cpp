@@ -45,7 +45,9 @@ volatile sig_atomic_t stop_requested = 0;
 void OnStopSignal(int) { stop_requested = 1; }
 
 struct Session {
-  int master = -1;
+  int master = -1;    // the caller's end of the line
+  int door_end = -1;  // held here too: else the caller's end reads hung up
+  std::string door_path;
   pid_t door = -1;
   int door_status = -1;
   std::string seen;         // every byte the door sent
@@ -191,6 +193,111 @@ bool RunStep(Session* s, std::string_view step) {
   return false;
 }
 
+struct Arguments {
+  std::string local = "/dev/null";
+  std::vector<std::string_view> steps;
+  char** command = nullptr;  // the door's command line, ending in a null
+};
+
+// Steps and --local before "--", the door's command after it; false when
+// there is no command.
+bool ParseArguments(int argc, char** argv, Arguments* args) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      if (i + 1 >= argc) return false;
+      args->command = argv + i + 1;
+      return true;
+    }
+    if (arg == "--local" && i + 1 < argc) {
+      args->local = argv[++i];
+    } else {
+      args->steps.push_back(arg);
+    }
+  }
+  return false;
+}
+
+bool OpenLine(Session* s) {
+  char door_path[256];
+  if (::openpty(&s->master, &s->door_end, door_path, nullptr, nullptr) != 0) {
+    std::perror("try_caller: openpty");
+    return false;
+  }
+  s->door_path = door_path;
+  // Raw from the start, so keys typed before the door opens its end are not
+  // echoed back by the line discipline.
+  termios raw{};
+  ::tcgetattr(s->door_end, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(s->door_end, TCSANOW, &raw);
+  return true;
+}
+
+// Starts the door with FOSSIL_COM1 naming its end of the line and its own
+// standard output and error going to the file local.
+bool StartDoor(Session* s, const std::string& local, char** command) {
+  const int local_fd =
+      ::open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (local_fd < 0) {
+    std::perror(local.c_str());
+    return false;
+  }
+  s->door = ::fork();
+  if (s->door == 0) {
+    // A session of its own: the door must not take this terminal for its
+    // local screen.
+    ::setsid();
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(local_fd, STDOUT_FILENO);
+    ::dup2(local_fd, STDERR_FILENO);
+    ::close(s->master);
+    ::close(s->door_end);
+    ::setenv("FOSSIL_COM1", s->door_path.c_str(), 1);
+    ::execvp(command[0], command);
+    std::perror(command[0]);
+    std::_Exit(127);
+  }
+  ::close(local_fd);
+  return true;
+}
+
+// The caller's side of the visit: this terminal, or the steps in order;
+// false when a step failed.
+bool PlayCaller(Session* s, const std::vector<std::string_view>& steps) {
+  if (steps.empty()) {
+    std::printf("The door is on %s as COM1; Ctrl-] hangs up.\r\n",
+                s->door_path.c_str());
+    std::fflush(stdout);
+    Interactive(s);
+    return true;
+  }
+  for (const std::string_view step : steps)
+    if (!RunStep(s, step)) return false;
+  return true;
+}
+
+// Hangs up, as a caller's modem drops carrier, unless the door has ended,
+// and waits for the door; the exit code of try_caller.
+int HangUp(Session* s, bool completed) {
+  ::close(s->master);
+  ::close(s->door_end);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!DoorEnded(s) && std::chrono::steady_clock::now() < deadline)
+    ::usleep(20000);
+  if (!DoorEnded(s)) {
+    ::kill(s->door, SIGKILL);
+    ::waitpid(s->door, nullptr, 0);
+    std::fprintf(stderr, "\r\ntry_caller: the door did not end; killed\r\n");
+    return 2;
+  }
+  std::fprintf(stderr, "\r\n[the door ended with exit code %d]\r\n",
+               s->door_status);
+  return completed ? 0 : 2;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: try_caller [--local FILE] [wait:TEXT|type:TEXT|"
@@ -201,90 +308,15 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string local = "/dev/null";
-  std::vector<std::string_view> steps;
-  int command = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--") {
-      command = i + 1;
-      break;
-    }
-    if (arg == "--local" && i + 1 < argc) {
-      local = argv[++i];
-    } else {
-      steps.push_back(arg);
-    }
-  }
-  if (command == 0 || command >= argc) return Usage();
-
+  Arguments args;
+  if (!ParseArguments(argc, argv, &args)) return Usage();
   Session s;
-  int door_end = -1;
-  char door_path[256];
-  if (::openpty(&s.master, &door_end, door_path, nullptr, nullptr) != 0) {
-    std::perror("try_caller: openpty");
-    return 2;
-  }
-  // Raw from the start, so keys typed before the door opens its end are not
-  // echoed back by the line discipline. The door end stays open here too:
-  // with no one holding it, the caller's end would read as hung up.
-  termios raw{};
-  ::tcgetattr(door_end, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(door_end, TCSANOW, &raw);
-
-  const int local_fd =
-      ::open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (local_fd < 0) {
-    std::perror(local.c_str());
-    return 2;
-  }
-  s.door = ::fork();
-  if (s.door == 0) {
-    // A session of its own: the door must not take this terminal for its
-    // local screen.
-    ::setsid();
-    const int null_fd = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(local_fd, STDOUT_FILENO);
-    ::dup2(local_fd, STDERR_FILENO);
-    ::close(s.master);
-    ::close(door_end);
-    ::setenv("FOSSIL_COM1", door_path, 1);
-    ::execvp(argv[command], argv + command);
-    std::perror(argv[command]);
-    std::_Exit(127);
-  }
-  ::close(local_fd);
+  if (!OpenLine(&s) || !StartDoor(&s, args.local, args.command)) return 2;
   ::signal(SIGTERM, OnStopSignal);
   ::signal(SIGHUP, OnStopSignal);
   ::signal(SIGINT, OnStopSignal);
   s.screen = platform::posix::LocalScreen(::isatty(STDOUT_FILENO),
                                           platform::posix::LocaleIsUtf8());
-
-  bool completed = true;
-  if (steps.empty()) {
-    std::printf("The door is on %s as COM1; Ctrl-] hangs up.\r\n", door_path);
-    std::fflush(stdout);
-    Interactive(&s);
-  } else {
-    for (const std::string_view step : steps)
-      if (!(completed = RunStep(&s, step))) break;
-  }
-  // Hang up, as a caller's modem drops carrier, unless the door has ended.
-  ::close(s.master);
-  ::close(door_end);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!DoorEnded(&s) && std::chrono::steady_clock::now() < deadline)
-    ::usleep(20000);
-  if (!DoorEnded(&s)) {
-    ::kill(s.door, SIGKILL);
-    ::waitpid(s.door, nullptr, 0);
-    std::fprintf(stderr, "\r\ntry_caller: the door did not end; killed\r\n");
-    return 2;
-  }
-  std::fprintf(stderr, "\r\n[the door ended with exit code %d]\r\n",
-               s.door_status);
-  return completed ? 0 : 2;
+  const bool completed = PlayCaller(&s, args.steps);
+  return HangUp(&s, completed);
 }
