@@ -64,8 +64,13 @@ TEST(SignalsTest, AWriteToAClosedPipeFailsInsteadOfEndingTheProgram) {
   Child child = Child::Fork(
       [&] {
         pipe.CloseRead();
-        const ssize_t put = ::write(pipe.write, "x", 1);
-        return put < 0 && errno == EPIPE ? 0 : 2;
+        // The write fails once the parent has closed its copy of the read
+        // end too; until then the pipe takes the byte.
+        for (int tries = 0; tries < 2000; ++tries) {
+          if (::write(pipe.write, "x", 1) < 0) return errno == EPIPE ? 0 : 2;
+          ::usleep(1000);
+        }
+        return 3;
       },
       NoTerminal());
   pipe.CloseRead();
