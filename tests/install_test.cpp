@@ -80,6 +80,12 @@ void ExpectInstalledFiles(const fs::path& root) {
               FileBytes(built.parent_path() / "vosk11d.ovr"))
       << "the installed text store differs";
   EXPECT_TRUE(fs::exists(root / "share/man/man1/vosk11d.1.gz"));
+  // The launcher for a BBS's command line, beside the link it starts.
+  EXPECT_EQ(FileBytes(root / "bin/vosk11d-node"),
+            FileBytes(fs::path(VOSK_SOURCE_DIR) / "tools/vosk11d-node.sh"));
+  EXPECT_EQ(fs::status(root / "bin/vosk11d-node").permissions() &
+                fs::perms::others_exec,
+            fs::perms::others_exec);
 }
 
 TEST(InstallTest, AnInstalledCopyRunsFromAnyDirectoryAndFindsItsStore) {
