@@ -66,6 +66,36 @@ std::string FileBytes(const fs::path& path) {
   return bytes;
 }
 
+// The installed copyright file names the same holders and year as LICENSE
+// and holds its MIT text, as the machine-readable format indents it.
+void ExpectCopyrightAgreesWithLicence(const fs::path& copyright_file) {
+  const std::string copyright = FileBytes(copyright_file);
+  const std::string licence = FileBytes(fs::path(VOSK_SOURCE_DIR) / "LICENSE");
+  ASSERT_FALSE(licence.empty());
+  EXPECT_TRUE(copyright.starts_with(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  EXPECT_NE(licence.find("Copyright (c) 2026 The vosk11d developers\n"),
+            std::string::npos);
+  EXPECT_NE(copyright.find("\nCopyright: 2026 The vosk11d developers\n"
+                           "License: MIT\n"),
+            std::string::npos);
+  // The licence's paragraphs from its grant on: a blank line is " .".
+  std::string indented = "\nLicense: MIT\n";
+  std::size_t line = licence.find("Permission is hereby granted");
+  ASSERT_NE(line, std::string::npos);
+  while (line < licence.size()) {
+    std::size_t end = licence.find('\n', line);
+    if (end == std::string::npos) end = licence.size();
+    const std::string text = licence.substr(line, end - line);
+    indented += text.empty() ? " .\n" : " " + text + "\n";
+    line = end + 1;
+  }
+  EXPECT_NE(copyright.find(indented), std::string::npos)
+      << "the MIT text in the copyright file differs from LICENSE";
+  EXPECT_NE(copyright.find("\nFiles: data/federalist-*.txt\n"), std::string::npos);
+  EXPECT_NE(copyright.find("License: public-domain\n"), std::string::npos);
+}
+
 // The files of an install under root, as prefix/... names them.
 void ExpectInstalledFiles(const fs::path& root) {
   const fs::path built = fs::path(VOSK_BINARY);
@@ -86,6 +116,8 @@ void ExpectInstalledFiles(const fs::path& root) {
   EXPECT_EQ(fs::status(root / "bin/vosk11d-node").permissions() &
                 fs::perms::others_exec,
             fs::perms::others_exec);
+  EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/changelog.gz"));
+  ExpectCopyrightAgreesWithLicence(root / "share/doc/vosk11d/copyright");
 }
 
 TEST(InstallTest, AnInstalledCopyRunsFromAnyDirectoryAndFindsItsStore) {

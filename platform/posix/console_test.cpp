@@ -554,7 +554,8 @@ TEST(ConsoleStdioTest, WithTheLineOpenNoEchoAndNoLocalKey) {
         }
         // The caller's key is the driver's to hand out.
         seen += " " + std::to_string(Fossil(0x02) & 0xFF);
-        ::write(report.write, seen.data(), seen.size());
+        if (::write(report.write, seen.data(), seen.size()) < 0)
+          platform::ProgramExit(1);
         Fossil(0x05);
         platform::ProgramExit(0);
       },
