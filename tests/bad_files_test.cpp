@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +19,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
-#include "tests/support/tcp_door.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ struct Outcome {
 };
 
 Outcome AnsiQuestion() {
-  return {Outcome::kAnsiQuestion, 0, "Sorry, Quorvane requires ANSI!"};
+  return {Outcome::kAnsiQuestion, 0, std::string(kAnsiRefusal)};
 }
 Outcome Fatal(const char* code) {
   return {Outcome::kFatalError, 1,
@@ -67,7 +67,7 @@ Outcome RuntimeError(int number) {
 struct Start {
   std::string what;
   Outcome outcome;
-  std::unique_ptr<TempDir> node;
+  std::unique_ptr<DoorNode> node;
   std::unique_ptr<Child> door;
 };
 
@@ -81,35 +81,20 @@ struct StartOptions {
 Start StartDoor(std::string what, Outcome outcome, const char* keyword,
                 const std::function<void(const TempDir&)>& prepare,
                 StartOptions start = {}) {
-  Start s{std::move(what), std::move(outcome), std::make_unique<TempDir>(),
+  Start s{std::move(what), std::move(outcome), std::make_unique<DoorNode>(),
           nullptr};
-  const std::string door = InstallDoor(VOSK_BINARY, *s.node);
   if (start.as_nobody) ::chmod(s.node->path().c_str(), 0777);
   prepare(*s.node);
   ChildOptions options;
-  options.directory = s.node->path();
-  WithoutPortMap(&options);
-  const std::string argument = keyword;
-  s.door = std::make_unique<Child>(Child::Fork(
-      [door, argument, start] {
-        for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-          ::signal(signal_number, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (start.file_size_limit != 0) {
-          const rlimit limit{start.file_size_limit, start.file_size_limit};
-          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
-        }
-        if (start.as_nobody &&
-            (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-          return 125;
-        char* argv[] = {const_cast<char*>(door.c_str()),
-                        const_cast<char*>(argument.c_str()), nullptr};
-        ::execv(argv[0], argv);
-        return 127;
-      },
-      options));
+  options.before_exec = [start] {
+    if (start.file_size_limit != 0) {
+      const rlimit limit{start.file_size_limit, start.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    }
+    return !start.as_nobody ||
+           (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
+  };
+  s.door = std::make_unique<Child>(s.node->Start({keyword}, options));
   return s;
 }
 
@@ -120,7 +105,7 @@ void ExpectOutcomes(std::vector<Start>& starts) {
   for (Start& s : starts) {
     if (s.outcome.kind != Outcome::kAnsiQuestion) continue;
     SCOPED_TRACE(s.what);
-    EXPECT_TRUE(s.door->WaitFor("[Y/n] ", 10000))
+    EXPECT_TRUE(s.door->WaitFor(kAnsiQuestionMarker, 10000))
         << Printable(s.door->Output());
     s.door->Type("N");
   }
@@ -308,9 +293,7 @@ TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
   for (int module = 0; module < 86; ++module) overlapping += module_0;
   overlapping += store.substr(overlapping.size());
 
-  const Outcome refused = {
-      Outcome::kExitWith, 2,
-      "Initializing Overlay -Overlay Manager Error! Halting Program."};
+  const Outcome refused = {Outcome::kExitWith, 2, std::string(kStoreRefused)};
   struct Case {
     const char* what;
     std::string file;
@@ -356,12 +339,12 @@ TEST(BadFilesTest, AModuleDamagedInTheStoreIsError209WhenItIsRead) {
                         node.Write("door.sys", "COM0:\r\n");
                       });
   Child& door = *s.door;
-  ASSERT_TRUE(door.WaitFor("[Y/n] ")) << Printable(door.Output());
+  ASSERT_TRUE(door.WaitFor(kAnsiQuestionMarker)) << Printable(door.Output());
   door.Type("Y");
-  ASSERT_TRUE(door.WaitFor("Please select your text display color!"));
-  ASSERT_TRUE(door.WaitFor("\033[18;41H"));
+  ASSERT_TRUE(door.WaitFor(kColorTitleMarker));
+  ASSERT_TRUE(door.WaitFor(kColorKeyLoop));
   door.Type("A");
-  ASSERT_TRUE(door.WaitFor(std::string(kMainMenuMarker)));
+  ASSERT_TRUE(door.WaitFor(kMainMenuMarker));
   door.Type("A");
   EXPECT_EQ(door.Wait(), 209);
   EXPECT_NE(door.Output().find("Runtime error 209"), std::string::npos)

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "tests/support/printable.h"
-#include "tests/support/tcp_door.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string Tail(const std::string& text, std::size_t size) {
 // The bytes a caller receives from the start of the visit up to the main
 // menu that follows the paper: the whole visit but the farewell.
 std::size_t VisitLength() {
-  TcpDoor door;
+  Visit door;
   std::vector<PromptRule> rules = ReadPaperThirteenRules();
   for (PromptRule& rule : rules)
     if (rule.marker == kMainMenuMarker) rule.keys = {"D", ""};
@@ -51,21 +52,21 @@ TEST(CarrierLossTest, ADropAfterAnyNumberOfBytesEndsTheVisitThroughHangUpExit) {
 
   struct Run {
     std::size_t drop_at;
-    std::unique_ptr<TcpDoor> door;
+    std::unique_ptr<Visit> door;
   };
   std::vector<Run> runs;
   for (int k = 0; k < kDrops; ++k) {
-    Run run{length * k / kDrops, std::make_unique<TcpDoor>()};
+    Run run{length * k / kDrops, std::make_unique<Visit>()};
     run.door->Answer(ReadPaperThirteenRules());
     ASSERT_TRUE(run.door->Start()) << "drop at " << run.drop_at;
     runs.push_back(std::move(run));
   }
 
   // All visits side by side; each caller drops once it has its bytes.
-  std::vector<TcpDoor*> doors;
+  std::vector<Visit*> doors;
   for (Run& run : runs) doors.push_back(run.door.get());
   RunSideBySide(doors, 20000, [&runs](std::size_t i) {
-    TcpDoor& door = *runs[i].door;
+    Visit& door = *runs[i].door;
     if (door.caller_fd() < 0) return;
     if (door.Received().size() < runs[i].drop_at)
       door.Pump(0, runs[i].drop_at - door.Received().size());
@@ -74,7 +75,7 @@ TEST(CarrierLossTest, ADropAfterAnyNumberOfBytesEndsTheVisitThroughHangUpExit) {
   });
 
   for (Run& run : runs) {
-    TcpDoor& door = *run.door;
+    Visit& door = *run.door;
     SCOPED_TRACE("dropped after " + std::to_string(run.drop_at) + " of " +
                  std::to_string(length) + " bytes");
     EXPECT_EQ(door.Wait(0), 1);
@@ -82,13 +83,13 @@ TEST(CarrierLossTest, ADropAfterAnyNumberOfBytesEndsTheVisitThroughHangUpExit) {
     EXPECT_LE(door.EndedAfterHangUp().count(), kHangUpSeen.count());
     EXPECT_EQ(Printable(Tail(door.LocalOutput(), kHangUpBlock.size())),
               Printable(kHangUpBlock));
-    EXPECT_EQ(door.SysopTerminalProblem(), "");
+    EXPECT_EQ(door.TerminalsProblem(), "");
     EXPECT_EQ(door.NodeFilesProblem(), "");
   }
 }
 
 TEST(CarrierLossTest, ADropDuringTheFarewellEndsWithTheFarewellOrAHangUp) {
-  TcpDoor door;
+  Visit door;
   door.Answer(ReadPaperThirteenRules());
   ASSERT_TRUE(door.Start());
   ASSERT_TRUE(door.ReadUntil(kFarewellMarker)) << Printable(door.Received());
@@ -99,13 +100,13 @@ TEST(CarrierLossTest, ADropDuringTheFarewellEndsWithTheFarewellOrAHangUp) {
   EXPECT_LE(door.EndedAfterHangUp().count(), 3000 + kHangUpSeen.count());
   const std::string local = door.LocalOutput();
   if (code == 0) {
-    EXPECT_NE(local.find(kDeinitBlock), std::string::npos) << Printable(local);
+    EXPECT_NE(local.find(kPortReleasedBlock), std::string::npos) << Printable(local);
   } else {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(Printable(Tail(local, kHangUpBlock.size())),
               Printable(kHangUpBlock));
   }
-  EXPECT_EQ(door.SysopTerminalProblem(), "");
+  EXPECT_EQ(door.TerminalsProblem(), "");
   EXPECT_EQ(door.NodeFilesProblem(), "");
 }
 

@@ -13,14 +13,12 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kStoreOpened =
-    "\r\n\r\nInitializing Overlay -OK!\r\n"
-    "Checking for EMS(34768 bytes required!) -OK!";
 
 // Runs a build tool, its output kept for a failure message; its exit code.
 int RunTool(const std::vector<std::string>& argv, std::string* output) {
@@ -43,9 +41,8 @@ void ExpectStartsAndFindsItsStore(const std::vector<std::string>& argv,
   ChildOptions options;
   options.directory = elsewhere.path();
   options.environment.push_back("PATH=" + path);
-  WithoutPortMap(&options);
-  Child door = Child::Spawn(argv, options);
-  ASSERT_TRUE(door.WaitFor("[Press Any Key To Continue]"))
+  Child door = StartDoor(argv[0], {argv.begin() + 1, argv.end()}, options);
+  ASSERT_TRUE(door.WaitFor(kPressAnyKeyMarker))
       << Printable(door.Output());
   // A copy that was changed on the way fails its integrity check first.
   EXPECT_TRUE(door.Output().starts_with(kStoreOpened))

@@ -10,6 +10,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/visit.h"
 
 namespace {
 

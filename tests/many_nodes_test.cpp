@@ -14,7 +14,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
-#include "tests/support/tcp_door.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
-  TempDir dir;
-  const std::string door = InstallDoor(VOSK_BINARY, dir);
+  DoorNode dir;
   // Each keyword's drop file is missing: its fatal error, logged by all
   // nodes into the same two files at the same moment.
   struct Kind {
@@ -50,12 +50,9 @@ TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
   std::vector<Child> nodes;
   for (int node = 0; node < kNodes; ++node) {
     ChildOptions options;
-    options.directory = dir.path();
     options.terminal = false;
     options.descriptors = {{0, -1}, {1, null_fd}, {2, null_fd}};
-    WithoutPortMap(&options);
-    nodes.push_back(
-        Child::Spawn({door, kinds[node % std::size(kinds)].keyword}, options));
+    nodes.push_back(dir.Start({kinds[node % std::size(kinds)].keyword}, options));
   }
   ::close(null_fd);
   for (Child& node : nodes) EXPECT_EQ(node.Wait(10000), 1);
@@ -91,10 +88,10 @@ TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
 }
 
 TEST(ManyNodesTest, VisitsAtOnceOverTheModemLineEachReadAPaperToItsEnd) {
-  std::vector<std::unique_ptr<TcpDoor>> visits;
-  std::vector<TcpDoor*> doors;
+  std::vector<std::unique_ptr<Visit>> visits;
+  std::vector<Visit*> doors;
   for (int node = 0; node < kNodes; ++node) {
-    visits.push_back(std::make_unique<TcpDoor>());
+    visits.push_back(std::make_unique<Visit>());
     visits.back()->Answer(ReadPaperThirteenRules());
     ASSERT_TRUE(visits.back()->Start()) << "node " << node;
     doors.push_back(visits.back().get());
@@ -105,15 +102,15 @@ TEST(ManyNodesTest, VisitsAtOnceOverTheModemLineEachReadAPaperToItsEnd) {
   EXPECT_NE(first.find("every part.\r\n\r\nPUBLIUS."), std::string::npos)
       << Printable(first);
   for (int node = 0; node < kNodes; ++node) {
-    TcpDoor& door = *visits[node];
+    Visit& door = *visits[node];
     SCOPED_TRACE("node " + std::to_string(node));
     EXPECT_EQ(door.Wait(0), 0);
     // Each caller got the same visit, byte for byte, to the farewell.
     EXPECT_EQ(door.Received().size(), first.size());
     EXPECT_TRUE(door.Received() == first);
     EXPECT_NE(door.Received().find(kFarewellMarker), std::string::npos);
-    EXPECT_NE(door.LocalOutput().find(kDeinitBlock), std::string::npos);
-    EXPECT_EQ(door.SysopTerminalProblem(), "");
+    EXPECT_NE(door.LocalOutput().find(kPortReleasedBlock), std::string::npos);
+    EXPECT_EQ(door.TerminalsProblem(), "");
     EXPECT_EQ(door.NodeFilesProblem(), "");
   }
 }

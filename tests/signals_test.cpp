@@ -18,7 +18,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
-#include "tests/support/tcp_door.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(DoorSignalsTest, SignalsInRemoteModeEndItThroughItsOwnPaths) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TcpDoor door;
+    Visit door;
     door.Answer({{std::string(kAnsiQuestionMarker), {"Y"}}});
     ASSERT_TRUE(door.Start());
     ASSERT_TRUE(door.ReadUntil(kColorPromptMarker))
@@ -85,7 +86,7 @@ TEST(DoorSignalsTest, SignalsInRemoteModeEndItThroughItsOwnPaths) {
     EXPECT_LT(Clock::now() - sent, kSeen);
     EXPECT_EQ(Printable(Tail(door.LocalOutput(), c.local_end.size())),
               Printable(c.local_end));
-    EXPECT_EQ(door.SysopTerminalProblem(), "");
+    EXPECT_EQ(door.TerminalsProblem(), "");
     EXPECT_EQ(door.NodeFilesProblem(), "");
     EXPECT_TRUE(GroupGone(pid));
   }
@@ -108,34 +109,21 @@ TEST(DoorSignalsTest, SignalsInLocalModeEndItAndGiveTheTerminalBack) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    DoorNode node;
     ChildOptions options;
-    options.directory = dir.path();
-    WithoutPortMap(&options);
-    const std::string door_path = InstallDoor(VOSK_BINARY, dir);
-    Child door = Child::Fork(
-        [door_path] {
-          for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-            ::signal(signal_number, SIG_DFL);
-          sigset_t none;
-          sigemptyset(&none);
-          ::sigprocmask(SIG_SETMASK, &none, nullptr);
-          const rlimit no_core{0, 0};
-          ::setrlimit(RLIMIT_CORE, &no_core);
-          char* argv[] = {const_cast<char*>(door_path.c_str()),
-                          const_cast<char*>("LOCL"), nullptr};
-          ::execv(argv[0], argv);
-          return 127;
-        },
-        options);
+    options.before_exec = [] {
+      const rlimit no_core{0, 0};
+      return ::setrlimit(RLIMIT_CORE, &no_core) == 0;
+    };
+    Child door = node.Start({"LOCL"}, options);
     const int terminal = door.OpenChildTerminal();
     ASSERT_GE(terminal, 0);
     termios before;
     ASSERT_EQ(::tcgetattr(terminal, &before), 0);
-    ASSERT_TRUE(door.WaitFor("Enter YOUR NAME> "));
+    ASSERT_TRUE(door.WaitFor(kLocalNameMarker));
     door.Type("Jim\r");
     // At the ANSI question the keyboard is in raw mode.
-    ASSERT_TRUE(door.WaitFor("[Y/n] ")) << Printable(door.Output());
+    ASSERT_TRUE(door.WaitFor(kAnsiQuestionMarker)) << Printable(door.Output());
     const auto sent = Clock::now();
     ASSERT_EQ(::kill(door.pid(), c.signal_number), 0);
     EXPECT_EQ(door.Wait(2000), c.exit_code);
@@ -154,18 +142,13 @@ TEST(DoorSignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
   // runs the door under a pipe-based bridge; and on an inherited socket.
   for (const bool socket : {false, true}) {
     SCOPED_TRACE(socket ? "fd:3 socket" : "stdio pipes");
-    TempDir dir;
-    const std::string door_path = InstallDoor(VOSK_BINARY, dir);
-    dir.Write("DOOR.SYS",
-              "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nJane "
-              "Doe\r\n");
+    DoorNode dir;
+    dir.Write("DOOR.SYS", kShortDoorSys);
     Pipe keys;
     Pipe screen;
     int pair[2] = {-1, -1};
     ChildOptions options;
-    options.directory = dir.path();
     options.terminal = false;
-    WithoutPortMap(&options);
     int caller_in = screen.read;
     int caller_out = keys.write;
     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -179,7 +162,7 @@ TEST(DoorSignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
       options.environment.push_back("FOSSIL_COM1=stdio");
       options.descriptors = {{0, keys.read}, {1, screen.write}, {2, null_fd}};
     }
-    Child door = Child::Spawn({door_path, "DOOR"}, options);
+    Child door = dir.Start({"DOOR"}, options);
     ::close(null_fd);
     if (socket) ::close(pair[1]);
     keys.CloseRead();
@@ -187,7 +170,8 @@ TEST(DoorSignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
 
     std::string seen;
     const auto until = Clock::now() + milliseconds(5000);
-    while (seen.find("[Y/n] ") == std::string::npos && Clock::now() < until) {
+    while (seen.find(kAnsiQuestionMarker) == std::string::npos &&
+           Clock::now() < until) {
       pollfd p{caller_in, POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) continue;
       char buffer[4096];
@@ -195,7 +179,8 @@ TEST(DoorSignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
       if (got <= 0) break;
       seen.append(buffer, static_cast<std::size_t>(got));
     }
-    ASSERT_NE(seen.find("[Y/n] "), std::string::npos) << Printable(seen);
+    ASSERT_NE(seen.find(kAnsiQuestionMarker), std::string::npos)
+        << Printable(seen);
     // The caller answers and is gone before the colour screen comes.
     ASSERT_EQ(::write(caller_out, "Y", 1), 1);
     if (socket) {
@@ -206,7 +191,7 @@ TEST(DoorSignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
     const auto gone = Clock::now();
     EXPECT_EQ(door.Wait(3000), 1) << "128 + 13 is death by SIGPIPE";
     EXPECT_LT(Clock::now() - gone, kSeen);
-    EXPECT_EQ(dir.Read("door!.inf"), kTcpDoorInfo);
+    EXPECT_EQ(dir.Read("door!.inf"), kVisitDoorInfo);
     EXPECT_FALSE(dir.Exists("error.log"));
     if (socket) ::close(pair[0]);
   }

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "tests/support/printable.h"
-#include "tests/support/tcp_door.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(SoakTest, VisitsInARowEachReadingAPaperLeaveNothingBehind) {
   int first_descriptors = -1;
   for (int visit = 0; visit < visits; ++visit) {
     SCOPED_TRACE("visit " + std::to_string(visit + 1));
-    TcpDoor door;
+    Visit door;
     // The paper's last prompt is answered below, by hand.
     std::vector<PromptRule> rules = ReadPaperThirteenRules();
     std::erase_if(rules, [](const PromptRule& rule) {

@@ -6,80 +6,71 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kStoreOpened =
-    "\r\n\r\nInitializing Overlay -OK!\r\n"
-    "Checking for EMS(34768 bytes required!) -OK!";
-
 // Starts the door with no keyword: after the text store it shows the usage
 // screen, so a found store ends with exit code 1 after a key.
-Child Start(const std::string& door, const TempDir& directory,
+Child Start(const DoorNode& door, const TempDir& directory,
             const std::string& path) {
   ChildOptions options;
   options.directory = directory.path();
   options.environment.push_back("PATH=" + path);
-  WithoutPortMap(&options);
-  return Child::Spawn({door}, options);
+  return door.Start({}, options);
 }
 
 TEST(TextStoreStartTest, StoreBesideTheProgramOrOnPathIsFound) {
-  TempDir bin;
-  const std::string door = InstallDoor(VOSK_BINARY, bin);
+  DoorNode bin;
   TempDir elsewhere;
   TempDir path_dir;
-
-  // Started in its own directory, then from another one.
-  for (const TempDir* cwd : {&bin, &elsewhere}) {
-    Child child = Start(door, *cwd, "/nonexistent");
-    ASSERT_TRUE(child.WaitFor("[Press Any Key To Continue]"))
-        << Printable(child.Output());
+  struct Case {
+    const char* what;
+    const TempDir* directory;
+    bool store_on_path;  // moved there, from then on
+  };
+  const Case cases[] = {
+      {"started in its own directory", &bin, false},
+      {"started from another one", &elsewhere, false},
+      {"only along PATH, in an entry without a final slash", &elsewhere, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.store_on_path)
+      fs::rename(bin.File("vosk11d.ovr"), path_dir.File("vosk11d.ovr"));
+    Child child =
+        Start(bin, *c.directory,
+              c.store_on_path ? "/nonexistent:" + path_dir.path()
+                              : std::string("/nonexistent"));
+    EXPECT_TRUE(child.WaitFor(kPressAnyKeyMarker)) << Printable(child.Output());
     EXPECT_TRUE(child.Output().starts_with(kStoreOpened))
         << Printable(child.Output());
     child.Type("x");
     EXPECT_EQ(child.Wait(), 1);
   }
-
-  // Only along PATH, in an entry written without a final slash.
-  fs::rename(bin.File("vosk11d.ovr"), path_dir.File("vosk11d.ovr"));
-  Child child = Start(door, elsewhere, "/nonexistent:" + path_dir.path());
-  ASSERT_TRUE(child.WaitFor("[Press Any Key To Continue]"))
-      << Printable(child.Output());
-  EXPECT_TRUE(child.Output().starts_with(kStoreOpened))
-      << Printable(child.Output());
-  child.Type("x");
-  EXPECT_EQ(child.Wait(), 1);
 }
 
 TEST(TextStoreStartTest, JunkUnderTheNameEndsWithTwoThoughAStoreLiesFurther) {
-  TempDir bin;
-  const std::string door = InstallDoor(VOSK_BINARY, bin);
+  DoorNode bin;
   TempDir run;
   run.Write("VOSK11D.OVR", "PUBLIUS\r\n");
-  Child child = Start(door, run, "/nonexistent");
+  Child child = Start(bin, run, "/nonexistent");
   EXPECT_EQ(child.Wait(), 2);
-  EXPECT_EQ(Printable(child.Output()),
-            Printable("\r\n\r\nInitializing Overlay"
-                      " -Overlay Manager Error! Halting Program."));
+  EXPECT_EQ(Printable(child.Output()), Printable(kStoreRefused));
 }
 
 TEST(TextStoreStartTest, NoStoreAnywhereEndsWithOneBeforeTheKeywordIsLookedAt) {
-  TempDir bin;
-  const std::string door = InstallDoor(VOSK_BINARY, bin);
+  DoorNode bin;
   fs::remove(bin.File("vosk11d.ovr"));
   TempDir empty;
-  Child child = Start(door, bin, empty.path() + ":" + empty.path() + "/");
+  Child child = Start(bin, bin, empty.path() + ":" + empty.path() + "/");
   EXPECT_EQ(child.Wait(), 1);
-  EXPECT_EQ(Printable(child.Output()),
-            Printable("\r\n\r\nInitializing Overlay"
-                      " -Overlay Not Found! Halting Program."));
+  EXPECT_EQ(Printable(child.Output()), Printable(kStoreNotFound));
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
 
 namespace {
 
 TEST(TryCallerTest, AScriptedVisitSavesTheScreensTheDoorSends) {
-  TempDir dir;
-  InstallDoor(VOSK_BINARY, dir);
+  DoorNode dir;
   dir.Write("door.sys",
             "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\n"
             "Sysop Tester\r\n");
@@ -21,20 +22,19 @@ TEST(TryCallerTest, AScriptedVisitSavesTheScreensTheDoorSends) {
   options.directory = dir.path();
   options.terminal = false;
   WithoutPortMap(&options);
-  Child caller =
-      Child::Spawn({VOSK_TRY_CALLER, "--local", "local.log", "wait:[Y/n] ",
-                    "type:y", "wait:Your Choice", "type:c", "wait:Your Choice",
-                    "save:menu.ans", "--", dir.File("vosk11d"), "DOOR"},
-                   options);
+  Child caller = Child::Spawn(
+      ProgramCommand(VOSK_TRY_CALLER,
+                     {"--local", "local.log", "wait:[Y/n] ", "type:y",
+                      "wait:Your Choice", "type:c", "wait:Your Choice",
+                      "save:menu.ans", "--", dir.door(), "DOOR"}),
+      options);
   // The script ends, the caller hangs up, the door ends.
   EXPECT_EQ(caller.Wait(15000), 0);
   // The saved screen starts at the main menu's clear, as the caller got it.
   const std::string menu = dir.Read("menu.ans");
-  EXPECT_TRUE(menu.starts_with("\033[2J\033[4;31HFederalist Papers"))
+  EXPECT_TRUE(menu.starts_with("\033[2J" + std::string(kMainMenuTitleMarker)))
       << Printable(menu);
-  EXPECT_NE(menu.find("\033[19;34HYour Choice \033[1;34m\020"),
-            std::string::npos)
-      << Printable(menu);
+  EXPECT_NE(menu.find(kMainMenuPrompt), std::string::npos) << Printable(menu);
   // The door's own screen went to the file, not to the caller.
   const std::string local = dir.Read("local.log");
   EXPECT_NE(local.find("Corvel v2.1"), std::string::npos) << Printable(local);

@@ -194,6 +194,7 @@ Child Child::Start(const std::function<void()>& run,
                  change.substr(equals + 1).c_str(), 1);
       }
     }
+    if (options.before_exec && !options.before_exec()) ::_exit(125);
     run();
     ::_exit(127);
   }
@@ -232,7 +233,8 @@ Child::Child(Child&& other) noexcept
       master_(other.master_),
       status_(other.status_),
       usage_(other.usage_),
-      output_(std::move(other.output_)) {
+      output_(std::move(other.output_)),
+      next_(other.next_) {
   other.pid_ = -1;
   other.master_ = -1;
 }
@@ -279,17 +281,27 @@ bool Child::ReadSome(int timeout_ms) {
   return true;
 }
 
-bool Child::WaitFor(std::string_view text, int timeout_ms) {
+std::size_t Child::Find(std::string_view text, std::size_t from,
+                        int timeout_ms) {
   const std::int64_t deadline = NowMs() + timeout_ms;
   for (;;) {
-    if (output_.find(text) != std::string::npos) return true;
+    const std::size_t at = output_.find(text, from);
+    if (at != std::string::npos) return at;
     const int left = Left(deadline);
-    if (left == 0) return false;
-    if (!ReadSome(left)) {
-      // The terminal is closed: what was read is all there will be.
-      return output_.find(text) != std::string::npos;
-    }
+    // Once the terminal is closed, what was read is all there will be.
+    if (left == 0 || !ReadSome(left)) return output_.find(text, from);
   }
+}
+
+bool Child::WaitFor(std::string_view text, int timeout_ms) {
+  return Find(text, 0, timeout_ms) != std::string::npos;
+}
+
+bool Child::WaitForNext(std::string_view text, int timeout_ms) {
+  const std::size_t at = Find(text, next_, timeout_ms);
+  if (at == std::string::npos) return false;
+  next_ = at + text.size();
+  return true;
 }
 
 std::string Child::OutputAfter(std::string_view marker) const {
@@ -345,9 +357,4 @@ std::string InstallDoor(const std::string& binary, const TempDir& directory) {
     fs::copy_file(store, directory.File("vosk11d.ovr"),
                   fs::copy_options::overwrite_existing);
   return copy;
-}
-
-void WithoutPortMap(ChildOptions* options) {
-  for (int com = 0; com <= 256; ++com)
-    options->environment.push_back("FOSSIL_COM" + std::to_string(com));
 }

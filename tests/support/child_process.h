@@ -55,11 +55,12 @@ struct ChildOptions {
   /// that none a thread of the test opened meanwhile without close-on-exec
   /// reaches the program.
   bool close_others = false;
+  /// Runs in the child after the descriptors, the directory and the
+  /// environment are set and just before the program (or the body) starts:
+  /// what a BBS does there beyond those, such as a limit or another user.
+  /// The child ends with 125 when it returns false.
+  std::function<bool()> before_exec;
 };
-
-/// Removes every FOSSIL_COM<n> from the child's environment, so that no
-/// port map of the machine running the tests reaches the door.
-void WithoutPortMap(ChildOptions* options);
 
 class Child {
  public:
@@ -90,6 +91,9 @@ class Child {
   /// Reads the terminal until text has appeared in the output or timeout_ms
   /// has passed; true when it appeared.
   bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  /// The same, for text after where the last WaitForNext found its own: a
+  /// screen read in order, when the menus come again and again.
+  bool WaitForNext(std::string_view text, int timeout_ms = 5000);
   /// Everything read from the terminal so far.
   const std::string& Output() const { return output_; }
   /// The output read after the last appearance of marker (empty when it
@@ -114,12 +118,16 @@ class Child {
   // Reads what the terminal holds, waiting up to timeout_ms for the first
   // byte; false when the terminal is closed or hung up.
   bool ReadSome(int timeout_ms);
+  // Where text stands in the output from `from` on, reading until it does
+  // or timeout_ms has passed; npos when it does not.
+  std::size_t Find(std::string_view text, std::size_t from, int timeout_ms);
 
   int pid_ = -1;
   int master_ = -1;
   int status_ = -1;  // the exit code or 128 + signal, once ended
   rusage usage_{};
   std::string output_;
+  std::size_t next_ = 0;  // where WaitForNext looks from
 };
 
 /// A pipe whose ends the test closes (or hands to a child) as it likes.

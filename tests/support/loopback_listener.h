@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The caller's end of a TCP line: a listener on the loopback address that
-// the door's driver emulation connects to when FOSSIL_COM<n> maps a port to
-// it.
+// The caller's end of a line the door calls out on: a listener on the
+// loopback address, or on a Unix-domain socket, that the door's driver
+// emulation connects to when FOSSIL_COM<n> maps a port to it.
 
 #include <string>
+
+#include "tests/support/child_process.h"
 
 class LoopbackListener {
  public:
@@ -27,4 +29,26 @@ class LoopbackListener {
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+/// The same on a Unix-domain socket in a directory of its own.
+class UnixListener {
+ public:
+  /// Throws std::runtime_error when it cannot listen.
+  UnixListener();
+  ~UnixListener();
+  UnixListener(const UnixListener&) = delete;
+  UnixListener& operator=(const UnixListener&) = delete;
+
+  /// The line as FOSSIL_COM<n> maps it: "unix:<path>".
+  std::string Line() const;
+  /// As LoopbackListener::Accept.
+  int Accept(int timeout_ms);
+  /// Stops listening and removes the socket: a call then finds nobody.
+  void Close();
+
+ private:
+  TempDir directory_;
+  std::string path_;
+  int fd_ = -1;
 };
