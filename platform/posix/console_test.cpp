@@ -14,11 +14,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/fossil.h"
-#include "platform/posix/console.h"
+#include "platform/posix/keyboard.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
@@ -80,50 +81,9 @@ bool IsAsFound(const termios& settings) {
          (settings.c_iflag & ICRNL) != 0;
 }
 
-TEST(ConsoleKeysTest, ExtendedKeysComeAsZeroThenScanCode) {
-  struct Case {
-    const char* typed;
-    const char* want;
-  };
-  // clang-format off
-  const Case cases[] = {
-    {"\033[A",    "0 72 "},  {"\033OA",  "0 72 "},  // Up
-    {"\033[B",    "0 80 "},  {"\033OB",  "0 80 "},  // Down
-    {"\033[D",    "0 75 "},  {"\033[C",  "0 77 "},  // Left, Right
-    {"\033[H",    "0 71 "},  {"\033OH",  "0 71 "},  // Home
-    {"\033[1~",   "0 71 "},  {"\033[7~", "0 71 "},
-    {"\033[F",    "0 79 "},  {"\033OF",  "0 79 "},  // End
-    {"\033[4~",   "0 79 "},  {"\033[8~", "0 79 "},
-    {"\033[5~",   "0 73 "},  {"\033[6~", "0 81 "},  // PgUp, PgDn
-    {"\033[2~",   "0 82 "},  {"\033[3~", "0 83 "},  // Ins, Del
-    {"\033OP",    "0 59 "},  {"\033[11~", "0 59 "}, {"\033[[A", "0 59 "},  // F1
-    {"\033OS",    "0 62 "},  {"\033[14~", "0 62 "},                       // F4
-    {"\033[15~",  "0 63 "},  {"\033[[E",  "0 63 "},                       // F5
-    {"\033[17~",  "0 64 "},  {"\033[21~", "0 68 "},                       // F6, F10
-    {"\033[1;5A", "0 72 "},  // Ctrl-Up: the arrow all the same
-    {"\033[24~",  ""},       // F12: no PC scan code, nothing
-    {"\033x",     "27 120 "},  // ESC and a letter together: Esc, then x
-    {"a\r\b\177", "97 13 8 127 "},
-  };
-  // clang-format on
-  for (const Case& c : cases) {
-    Pipe report;
-    Child child = Child::Fork([&]() -> int {
-      report.CloseRead();
-      return ReportKeysUntilQ(report.write);
-    });
-    report.CloseWrite();
-    ASSERT_TRUE(child.WaitFor("ready"));
-    // The whole sequence in one go, then the end marker on its own.
-    child.Type(c.typed);
-    SleepMs(20);
-    child.Type("q");
-    EXPECT_EQ(child.Wait(), 0) << Printable(c.typed);
-    EXPECT_EQ(report.ReadAll(), c.want) << Printable(c.typed);
-  }
-}
-
-TEST(ConsoleKeysTest, SequencesBackToBackAreSeparateKeys) {
+// The keys' translation has its own tests (key_decoder_test.cpp); here the
+// bytes come from a terminal, which must pass them as typed.
+TEST(ConsoleKeysTest, KeysComeAsTypedFromARawTerminal) {
   Pipe report;
   Child child = Child::Fork([&]() -> int {
     report.CloseRead();
@@ -131,9 +91,13 @@ TEST(ConsoleKeysTest, SequencesBackToBackAreSeparateKeys) {
   });
   report.CloseWrite();
   ASSERT_TRUE(child.WaitFor("ready"));
-  child.Type("\033[Ax\033OP\033[6~\033\033[Bq");
+  // No CR to LF, no flow control (Ctrl-Q, Ctrl-S), no literal-next (Ctrl-V),
+  // no line editing, and all eight bits.
+  child.Type("a\r\n\b\177\021\023\026\200");
+  SleepMs(20);
+  child.Type("q");
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(report.ReadAll(), "0 72 120 0 59 0 81 27 0 80 ");
+  EXPECT_EQ(report.ReadAll(), "97 13 10 8 127 17 19 22 128 ");
 }
 
 TEST(ConsoleKeysTest, LoneEscIsTheEscKeyAfterAShortWait) {
@@ -144,9 +108,22 @@ TEST(ConsoleKeysTest, LoneEscIsTheEscKeyAfterAShortWait) {
   });
   report.CloseWrite();
   ASSERT_TRUE(child.WaitFor("ready"));
-  child.Type("\033");
-  // The Esc key comes on its own, with nothing typed after it.
-  EXPECT_EQ(ReadSome(report.read, 3), "27 ");
+  // The Esc key comes on its own, with nothing typed after it: after the
+  // wait of about 50 ms for the rest of a sequence, never sooner, and soon
+  // enough not to be felt. Load can only make it later, so one try of three
+  // within the upper bound is enough.
+  bool soon_enough = false;
+  for (int tries = 0; tries < 3 && !soon_enough; ++tries) {
+    const auto typed = std::chrono::steady_clock::now();
+    child.Type("\033");
+    EXPECT_EQ(ReadSome(report.read, 3), "27 ");
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - typed)
+                            .count();
+    EXPECT_GE(waited, 45);
+    soon_enough = waited < 250;
+  }
+  EXPECT_TRUE(soon_enough) << "the Esc key came late every time";
   child.Type("[A");
   EXPECT_EQ(ReadSome(report.read, 6), "91 65 ");
   child.Type("q");
@@ -386,7 +363,7 @@ TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
   Child child = Child::Fork(
       [&]() -> int {
         report.CloseRead();
-        platform::posix::ConsoleNoteLineOpen(true);
+        platform::posix::KeyboardNoteLineOpen(true);
         std::string seen;
         for (int i = 0; i < 20; ++i) {
           seen += platform::LocalKeyPressed() ? "k" : ".";

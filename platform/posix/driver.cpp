@@ -7,10 +7,10 @@
 #include <array>
 #include <vector>
 
-#include "platform/posix/console.h"
 #include "platform/posix/driver.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
+#include "platform/posix/keyboard.h"
 
 namespace platform {
 namespace {
@@ -41,7 +41,7 @@ void NoteOpenLines() {
   open_lines.clear();
   for (Line& line : Lines())
     if (line.open) open_lines.push_back(&line);
-  posix::ConsoleNoteLineOpen(!open_lines.empty());
+  posix::KeyboardNoteLineOpen(!open_lines.empty());
 }
 
 std::uint16_t Initialize(Line* line, int com) {

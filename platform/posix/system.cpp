@@ -11,9 +11,10 @@
 #include <ctime>
 #include <string>
 
-#include "platform/posix/console.h"
 #include "platform/posix/driver.h"
 #include "platform/posix/ems.h"
+#include "platform/posix/keyboard.h"
+#include "platform/posix/local_output.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/system.h"
 
@@ -51,7 +52,8 @@ namespace {
 void ProgramExit(int code) {
   posix::EmsReleaseAll();
   posix::DriverReleaseAll();
-  posix::ConsoleShutdown();
+  posix::LocalOutputFlush();
+  posix::KeyboardShutdown();
   std::_Exit(code);
 }
 

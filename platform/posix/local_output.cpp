@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+// The local output on Linux: the controlling terminal before the banner,
+// standard output after it, each translated for the sysop's screen.
+
+#include "platform/posix/local_output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/posix/driver.h"
+#include "platform/posix/driver_port_map.h"
+#include "platform/posix/keyboard.h"
+#include "platform/posix/local_screen.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kFlushAt = 4096;
+
+struct Output {
+  int fd = -1;
+  bool gone = false;  // a screen that vanished loses its copy, not the door
+  posix::LocalScreen screen;  // what a terminal needs of the bytes
+};
+
+struct LocalOutput {
+  bool started = false;
+  // Some FOSSIL_COM<n> is stdio; the environment does not change in a run.
+  bool stdio_mapped = false;
+  Output direct;  // the screen before the re-open
+  Output standard{STDOUT_FILENO, false, {}};
+  bool reopened = false;
+  std::string pending;  // local output not yet written
+};
+
+LocalOutput& TheLocalOutput() {
+  static LocalOutput output;
+  return output;
+}
+
+void WriteAll(Output& out, std::string_view bytes) {
+  while (!bytes.empty() && !out.gone) {
+    const ssize_t put = ::write(out.fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && errno == EAGAIN) {
+      // Someone made the descriptor non-blocking: wait a little for room.
+      pollfd room{out.fd, POLLOUT, 0};
+      if (::poll(&room, 1, 1000) <= 0) return;
+    } else {
+      out.gone = true;
+    }
+  }
+}
+
+Output& Target() {
+  LocalOutput& o = TheLocalOutput();
+  return o.reopened ? o.standard : o.direct;
+}
+
+void Start() {
+  LocalOutput& o = TheLocalOutput();
+  if (o.started) return;
+  o.started = true;
+  o.direct.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (o.direct.fd < 0) o.direct.fd = STDERR_FILENO;
+  // With a port on standard input and output the terminal is the BBS's,
+  // which takes code page 437 from the door whatever it shows its sysop.
+  o.stdio_mapped = posix::StdioIsMapped();
+  const bool sysop_screen = !o.stdio_mapped;
+  const bool utf8 = posix::LocaleIsUtf8();
+  o.direct.screen =
+      posix::LocalScreen(sysop_screen && ::isatty(o.direct.fd), utf8);
+  o.standard.screen =
+      posix::LocalScreen(sysop_screen && ::isatty(STDOUT_FILENO), utf8);
+  posix::KeyboardStart();
+}
+
+void Hold(std::string_view bytes) {
+  LocalOutput& o = TheLocalOutput();
+  o.pending.append(bytes);
+  if (o.pending.size() >= kFlushAt) posix::LocalOutputFlush();
+}
+
+}  // namespace
+
+namespace posix {
+
+void LocalOutputFlush() {
+  LocalOutput& o = TheLocalOutput();
+  if (o.pending.empty()) return;
+  Output& out = Target();
+  WriteAll(out, out.screen.Translate(o.pending));
+  o.pending.clear();
+}
+
+}  // namespace posix
+
+void LocalWrite(std::string_view bytes) {
+  LocalOutput& o = TheLocalOutput();
+  if (o.reopened) {
+    // The echo of every byte sent comes this way, one byte at a time.
+    if (posix::StdioLineOpen()) return;  // it would reach the caller twice
+    Hold(bytes);
+    return;
+  }
+  Start();
+  // Before the banner a Ctrl-C typed or signalled stops the next write; the
+  // keyboard is not read when the terminal is the caller's.
+  posix::KeyboardStopOnBreak(!o.stdio_mapped);
+  // The screen the program sees is the caller's: not a byte goes there.
+  if (o.stdio_mapped) return;
+  Hold(bytes);
+}
+
+void LocalReopenOnStdout() {
+  Start();
+  posix::LocalOutputFlush();
+  if (::fcntl(STDOUT_FILENO, F_GETFL) < 0)
+    RuntimeError(DosOpenError(errno));
+  TheLocalOutput().reopened = true;
+}
+
+void LocalClearScreen() { LocalWrite("\033[2J\033[H"); }
+
+}  // namespace platform

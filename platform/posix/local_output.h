@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the rest of the Linux platform needs of the local output
+// (local_output.cpp) beside platform/console.h.
+
+namespace platform::posix {
+
+/// Writes out the local output held so far. The output is held until the
+/// program waits (a key read, Delay) or ends, not written per byte.
+void LocalOutputFlush();
+
+}  // namespace platform::posix
