@@ -77,9 +77,12 @@ void LoadDoorInfo() {
 void ReadDoorInfoFile() {
   platform::File file = platform::FileOpenRead("door!.inf");
   if (!file.IsOpen()) platform::ProgramExit(1);
-  DoorInfo.UserName = ReadLineField(file, 255);
-  const std::string port = ReadLineField(file, 5);
-  const std::string baud = ReadLineField(file, 5);
+  // The file is ours, written with CR LF: a line feed in it is part of the
+  // name (a PCBoard name field may hold one), never a line end, so the
+  // port and rate come back as they were written whatever the name holds.
+  DoorInfo.UserName = ReadRecordField(file, 255);
+  const std::string port = ReadRecordField(file, 5);
+  const std::string baud = ReadRecordField(file, 5);
   platform::FileClose(file);
   DoorInfo.Port = static_cast<std::uint8_t>(ParseNumber(port) & 0xFF);
   DoorInfo.Baud = static_cast<std::uint16_t>(ParseNumber(baud) & 0xFFFF);

@@ -21,6 +21,8 @@ extern DoorInfoRecord DoorInfo;
 /// ends the program with exit code 1 and no message.
 void LoadDoorInfo();
 
-/// Reads "door!.inf" into DoorInfo and sets LocalMode; ends the program with
+/// Reads "door!.inf" into DoorInfo and sets LocalMode. Its lines end at CR
+/// LF or CR, as they are written; a lone LF is part of the line. Ends the
+/// program with
 /// exit code 1 and no message when the file cannot be opened.
 void ReadDoorInfoFile();

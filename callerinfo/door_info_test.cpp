@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "callerinfo/door_info.h"
+#include "callerinfo/converters.h"
 
 #include <filesystem>
 #include <string>
@@ -93,7 +94,9 @@ TEST_F(LoadDoorInfoTest, DoorInfoFileFields) {
       {"a six-digit baud loses its last digit", "J\r\n1\r\n115200\r\n", "J", 1, 11520, false},
       {"a blank after the port is no number", "J\r\n1 \r\n2400\r\n", "J", 0, 2400, true},
       {"one line only", "Jane Doe\r\n", "Jane Doe", 0, 0, true},
-      {"LF line ends", "Jane Doe\n2\n38400\n", "Jane Doe", 2, 38400, false},
+      {"a lone LF is part of the line", "Jane Doe\n2\n38400\n",
+       "Jane Doe\n2\n38400\n", 0, 0, true},
+      {"a lone CR ends a line", "J\r1\r2400\r", "J", 1, 2400, false},
       {"name cut at 255", std::string(300, 'n') + "\r\n1\r\n2400\r\n",
        std::string(255, 'n'), 1, 2400, false},
       {"lines after the third ignored", "J\r\n1\r\n2400\r\nx\r\n", "J", 1, 2400, false},
@@ -124,10 +127,11 @@ TEST_F(LoadDoorInfoTest, StrangeDoorInfoFilesAreReadByTheRules) {
     std::string file;
     std::string user;
   };
-  // The first line, up to its CR (13) or LF (10), cut at 255 characters; a
-  // byte 26 ends the file. No port or rate comes out of any: local mode.
+  // The first line, up to its CR (13), cut at 255 characters; a byte 26
+  // ends the file. No port or rate comes out of any: local mode.
   const Case cases[] = {
-      {"binary", binary + binary, std::string("\0\1\2\3\4\5\6\7\b\t", 10)},
+      {"binary", binary + binary,
+       std::string("\0\1\2\3\4\5\6\7\b\t\n\v\f", 13)},
       {"NUL bytes", std::string(4096, '\0'), std::string(255, '\0')},
       {"one 10 MB line", std::string(10 << 20, 'x'), std::string(255, 'x')},
       {"an end-of-file mark first", "\032J\r\n1\r\n2400\r\n", ""},
@@ -154,6 +158,38 @@ TEST_F(LoadDoorInfoTest, ConvertsThenReadsBack) {
   EXPECT_EQ(DoorInfo.Port, 2);
   EXPECT_EQ(DoorInfo.Baud, 2400);
   EXPECT_FALSE(DoorInfo.LocalMode);
+}
+
+TEST_F(LoadDoorInfoTest, EveryNameComesBackAsWrittenWithItsPortAndRate) {
+  // A PCBoard name field may hold LF bytes; none of them may end a line.
+  const std::string names[] = {
+      "Bob\n2\n57600\n", "Bob\n0\n", "\nBob", "\n", "",
+      std::string(254, 'a') + "\n",
+      std::string("\x01\x7f\xff Jane", 8),
+  };
+  for (const std::string& name : names) {
+    DoorInfo = DoorInfoRecord{};
+    WriteDoorInfoFile(name, "1", "2400");
+    ReadDoorInfoFile();
+    EXPECT_EQ(Printable(DoorInfo.UserName), Printable(name));
+    EXPECT_EQ(DoorInfo.Port, 1) << Printable(name);
+    EXPECT_EQ(DoorInfo.Baud, 2400) << Printable(name);
+    EXPECT_FALSE(DoorInfo.LocalMode) << Printable(name);
+  }
+}
+
+TEST_F(LoadDoorInfoTest, APcBoardNameOfLineFeedsKeepsThePortOfTheDropFile) {
+  // pcboard.sys: baud code at 14-15, the name at 85-109, the port at 126.
+  std::string record(128, ' ');
+  record.replace(13, 2, "57");
+  record.replace(84, 12, "Bob\n2\n57600\n");
+  record[125] = '1';
+  WriteFile("pcboard.sys", record + "\r");
+  EXPECT_EQ(Load({"PCB4"}), -1);
+  EXPECT_EQ(DoorInfo.Port, 1);
+  EXPECT_EQ(DoorInfo.Baud, 57600);
+  EXPECT_EQ(Printable(DoorInfo.UserName),
+            Printable("Bob\n2\n57600\n" + std::string(13, ' ')));
 }
 
 TEST_F(LoadDoorInfoTest, LocalNameTypedWithEditing) {

@@ -15,8 +15,9 @@
 /// and every call at the end gives empty text.
 std::string ReadLineField(platform::File file, std::size_t max_length);
 
-/// The same for a record that is not a text file (PCBOARD.SYS, whose binary
-/// fields may hold byte 10): only CR and byte 26 end it.
+/// The same for a record that is not a text file, where only CR and byte 26
+/// end a line: PCBOARD.SYS, whose binary fields may hold byte 10, and
+/// door!.inf, whose name line carries such a byte unchanged.
 std::string ReadRecordField(platform::File file, std::size_t max_length);
 
 /// Blanks skipped, an optional sign, then decimal digits or "$" and hex
