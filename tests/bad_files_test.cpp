@@ -74,6 +74,7 @@ struct Start {
 struct StartOptions {
   bool as_nobody = false;      // unprivileged, so that permissions count
   rlim_t file_size_limit = 0;  // 0: none
+  rlim_t memory_limit = 0;     // of the address space (ulimit -v); 0: none
 };
 
 // Starts the door with keyword in node; prepare lays out the node's files
@@ -90,6 +91,10 @@ Start StartDoor(std::string what, Outcome outcome, const char* keyword,
     if (start.file_size_limit != 0) {
       const rlimit limit{start.file_size_limit, start.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    }
+    if (start.memory_limit != 0) {
+      const rlimit limit{start.memory_limit, start.memory_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
     }
     return !start.as_nobody ||
            (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
@@ -294,10 +299,17 @@ TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
   overlapping += store.substr(overlapping.size());
 
   const Outcome refused = {Outcome::kExitWith, 2, std::string(kStoreRefused)};
+  // Module 5 claims 1 GiB, and the file, sparse, is as long as that.
+  const std::uint32_t module_5 = static_cast<unsigned char>(store[72]) |
+                                 static_cast<unsigned char>(store[73]) << 8 |
+                                 static_cast<unsigned char>(store[74]) << 16 |
+                                 static_cast<unsigned char>(store[75]) << 24;
+  constexpr std::uint32_t kGiB = 1u << 30;
   struct Case {
     const char* what;
     std::string file;
     Outcome outcome;
+    std::uint64_t size = 0;  // the file made this long, sparse; 0: as it is
   };
   const Case cases[] = {
       {"cut inside the header", store.substr(0, 7), refused},
@@ -310,17 +322,50 @@ TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
       {"an empty file", "", refused},
       {"NUL bytes", std::string(store.size(), '\0'), refused},
       {"every module the same bytes", overlapping, AnsiQuestion()},
+      {"a module of 1 GiB in a file that long",
+       StoreWith(12 + 5 * 12 + 4, Number(kGiB)), refused,
+       std::uint64_t{module_5} + kGiB},
   };
   std::vector<Start> starts;
   for (const Case& c : cases) {
     const std::string file = c.file;
-    starts.push_back(
-        StartDoor(c.what, c.outcome, "DOOR", [file](const TempDir& node) {
+    const std::uint64_t size = c.size;
+    starts.push_back(StartDoor(
+        c.what, c.outcome, "DOOR", [file, size](const TempDir& node) {
           node.Write("vosk11d.ovr", file);
+          if (size != 0) {
+            ASSERT_EQ(::truncate(node.File("vosk11d.ovr").c_str(),
+                                 static_cast<off_t>(size)),
+                      0);
+          }
           node.Write("door.sys", "COM0:\r\n");
         }));
   }
   ExpectOutcomes(starts);
+}
+
+TEST(BadFilesTest, AStoreLargerThanTheMemoryLimitIsReadFromItsFile) {
+#ifdef VOSK_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a ulimit -v";
+#endif
+  // A store padded to 31 MiB, which the emulated expanded memory would
+  // hold, under a limit of 24 MiB: the memory is not there, and the door
+  // goes on with the file.
+  Start s = StartDoor("31 MiB under ulimit -v 24 MiB", AnsiQuestion(), "DOOR",
+                      [](const TempDir& node) {
+                        node.Write("vosk11d.ovr", BuiltTextStore());
+                        ASSERT_EQ(::truncate(node.File("vosk11d.ovr").c_str(),
+                                             31 << 20),
+                                  0);
+                        node.Write("door.sys", "COM0:\r\n");
+                      },
+                      {.memory_limit = 24 << 20});
+  std::vector<Start> starts;
+  starts.push_back(std::move(s));
+  ExpectOutcomes(starts);
+  EXPECT_NE(starts[0].door->Output().find(" -Not Enough EMS Memory!"),
+            std::string::npos)
+      << Printable(starts[0].door->Output());
 }
 
 TEST(BadFilesTest, AModuleDamagedInTheStoreIsError209WhenItIsRead) {

@@ -36,6 +36,12 @@ inline constexpr std::size_t kTextStoreIndexEnd =
     kTextStoreHeaderSize + kTextStoreModules * kTextStoreEntrySize;
 static_assert(kTextStoreIndexEnd == 1044);
 
+/// The longest module a store may hold: thirty times the longest paper as
+/// laid out, and little enough that every node can hold one in its module
+/// memory on the smallest board. An index that claims more is no store of
+/// ours, even when the file is that large.
+inline constexpr std::uint32_t kTextStoreModuleLimit = 1 << 20;
+
 /// The widest line a module holds: one less than the screen, so that no
 /// line ever makes the terminal wrap.
 inline constexpr std::size_t kTextLineWidth = 79;
@@ -85,8 +91,9 @@ inline std::string TextStoreEncode(const std::vector<std::string>& modules) {
 
 /// Reads the header and index, the first kTextStoreIndexEnd bytes of a file
 /// of file_size bytes, into *index. False when they are not a store of this
-/// format: a wrong signature, version or module count, or a module that
-/// does not lie wholly after the index and inside the file.
+/// format: a wrong signature, version or module count, a module longer than
+/// kTextStoreModuleLimit, or one that does not lie wholly after the index
+/// and inside the file.
 inline bool TextStoreDecode(std::string_view header, std::uint64_t file_size,
                             TextStoreIndex* index) {
   using text_store_format::GetNumber;
@@ -103,6 +110,7 @@ inline bool TextStoreDecode(std::string_view header, std::uint64_t file_size,
     entry.length = GetNumber(header, at + 4, 4);
     entry.crc = GetNumber(header, at + 8, 4);
     if (entry.offset < kTextStoreIndexEnd ||
+        entry.length > kTextStoreModuleLimit ||
         std::uint64_t{entry.offset} + entry.length > file_size)
       return false;
   }

@@ -76,6 +76,7 @@ TEST_F(TextStoreTest, ModuleMemoryIsTheLargestModuleInWhole16ByteUnits) {
       {1008, "Checking for EMS(1008 bytes required!)"},
       {1009, "Checking for EMS(1024 bytes required!)"},
       {60128, "Checking for EMS(60128 bytes required!)"},
+      {1 << 20, "Checking for EMS(1048576 bytes required!)"},
   };
   for (const Case& c : cases) {
     fake::Reset();
@@ -177,6 +178,7 @@ TEST_F(TextStoreTest, FileWithoutAValidStoreHaltsWithExitCode2) {
       {"cut inside the last module", good.substr(0, good.size() - 1)},
       {"module inside the index", with(12, std::string("\14\0\0\0", 4))},
       {"offset and length past 4 GiB", with(12, "\360\377\377\377\040\0\0\0")},
+      {"a module longer than 1 MiB", TextStoreEncode(Modules((1 << 20) + 1))},
   };
   for (const Case& c : cases) {
     fake::Reset();

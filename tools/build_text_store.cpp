@@ -43,6 +43,12 @@ int main(int argc, char** argv) {
     }
     modules.push_back(LayOutText(text));
   }
+  for (int i = 0; i < kTextStoreModules; ++i) {
+    if (modules[i].size() > kTextStoreModuleLimit) {
+      std::fprintf(stderr, "%s: longer than a module may be\n", argv[2 + i]);
+      return 1;
+    }
+  }
   // The foreword is the smallest module, as the menus announce it.
   for (int i = 1; i < kTextStoreModules; ++i) {
     if (modules[i].size() <= modules[0].size()) {

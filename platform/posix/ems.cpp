@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "platform/posix/ems.h"
@@ -51,7 +52,14 @@ EmsHandle EmsAllocate(std::size_t pages) {
   Manager& m = EmsManager();
   if (pages == 0 || pages > kTotalPages - m.pages_in_use) return EmsHandle{};
   const int id = m.next_id++;
-  m.handles[id].assign(pages * kEmsPageSize, '\0');
+  try {
+    m.handles[id].assign(pages * kEmsPageSize, '\0');
+  } catch (const std::bad_alloc&) {
+    // Memory the process cannot have (a ulimit -v) is expanded memory the
+    // manager does not have: the door goes on without it.
+    m.handles.erase(id);
+    return EmsHandle{};
+  }
   m.pages_in_use += pages;
   return EmsHandle{id};
 }
