@@ -8,7 +8,8 @@ JOBS := $(shell nproc)
 
 PREFIX ?= /usr/local
 
-.PHONY: all build run test install package try pictures asan fuzz bench clean
+.PHONY: all build run test install package try pictures asan fuzz bench \
+  format format-check cxx-files clean
 
 all: build
 
@@ -61,6 +62,21 @@ bench:
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 	cmake --build build-bench --target vosk_bench
 	build-bench/bench/vosk_bench $(BENCH_FLAGS)
+
+# clang-format over every C++ file in git: format rewrites them in place,
+# format-check only names those that differ and fails if any does.
+CLANG_FORMAT ?= clang-format
+CXX_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+
+format: cxx-files
+	$(CLANG_FORMAT) -i $(CXX_FILES)
+
+format-check: cxx-files
+	$(CLANG_FORMAT) --dry-run --Werror $(CXX_FILES)
+
+# Outside a git checkout the list is empty: say so rather than pass on nothing.
+cxx-files:
+	@test -n "$(CXX_FILES)" || { echo "no C++ files known to git here" >&2; exit 2; }
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-bench

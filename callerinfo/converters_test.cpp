@@ -39,6 +39,7 @@ TEST_F(ConverterTest, CallInfo) {
     std::string file;
     std::string want;
   };
+  // clang-format off
   const Case cases[] = {
       {"code 0", CallInfo("Jane Doe", "0", "COM2"), DoorInf("Jane Doe", "2", "2400")},
       {"code 1", CallInfo("J", "1", "COM1"), DoorInf("J", "1", "300")},
@@ -58,6 +59,7 @@ TEST_F(ConverterTest, CallInfo) {
       {"fewer than 29 lines", Lines({"J", "6", "x"}), DoorInf("J", "", "38400")},
       {"empty file", "", DoorInf("", "", "2400")},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteFile("callinfo.bbs", c.file);
     ConvertCallInfo();
@@ -67,6 +69,7 @@ TEST_F(ConverterTest, CallInfo) {
 
 TEST_F(ConverterTest, CallInfoAsTodaysBbsesWriteIt) {
   // Synchronet: 36 lines, LF only, COM1 on line 29, code 6 for 38400.
+  // clang-format off
   WriteFile("CALLINFO.BBS",
             Lines({"Jane Doe", "6", "Anytown, USA", "50", "60", "COLOR",
                    "SECRET", "7", "3600", "14:05", "14:05 09/15/26", "", "0",
@@ -74,10 +77,12 @@ TEST_F(ConverterTest, CallInfoAsTodaysBbsesWriteIt) {
                    "All", "09/14/26", "12", "24", "0", "0", "0", "8", "REMOTE",
                    "COM1", "03/15/80", "38400", "FALSE", "Normal Connection",
                    "09/15/26 14:05", "2", "0"}));
+  // clang-format on
   ConvertCallInfo();
   EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "1", "38400")));
 
   // WWIV: mixed line ends and a bare "1" on line 29, too short for a port.
+  // clang-format off
   WriteFile("CALLINFO.BBS",
             Lines({"Jane Doe", "3", " ", "50", "59", "COLOR", "X", "7", "845",
                    "14:05", "0", "ABCD", "0", "0", "0", "0"}, "\r\n") +
@@ -85,6 +90,7 @@ TEST_F(ConverterTest, CallInfoAsTodaysBbsesWriteIt) {
                        "09/14/26", "12", "24", "1", "0", "0", "8N1", "REMOTE",
                        "1"}) +
                 Lines({"03/15/80", "38400"}, "\r\n"));
+  // clang-format on
   ConvertCallInfo();
   EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "", "9600")));
 }
@@ -95,6 +101,7 @@ TEST_F(ConverterTest, SfDoors) {
     std::string file;
     std::string want;
   };
+  // clang-format off
   const Case cases[] = {
       {"Synchronet", Lines({"7", "Jane Doe", "SECRET", "Jane", "38400", "1", "60", "50700"}),
        DoorInf("Jane Doe", "1", "38400")},
@@ -103,6 +110,7 @@ TEST_F(ConverterTest, SfDoors) {
       {"six-digit rate", Lines({"7", "J", "x", "x", "115200", "1"}), DoorInf("J", "1", "11520")},
       {"one line only", Lines({"7"}), DoorInf("", "", "")},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteFile("sfdoors.dat", c.file);
     ConvertSfDoors();
@@ -123,6 +131,7 @@ TEST_F(ConverterTest, DoorSys) {
     std::string file;
     std::string want;
   };
+  // clang-format off
   const Case cases[] = {
       {"COM1: LF", DoorSys("COM1:", "38400", "Jane Doe"), DoorInf("Jane Doe", "1", "38400")},
       {"COM1 without colon", DoorSys("COM1", "38400", "Jane Doe"), DoorInf("Jane Doe", "1", "38400")},
@@ -135,6 +144,7 @@ TEST_F(ConverterTest, DoorSys) {
       {"nine lines", Lines({"COM1:", "38400", "8", "2", "38400"}), DoorInf("", "1", "38400")},
       {"empty file", "", DoorInf("", "", "")},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteFile("door.sys", c.file);
     ConvertDoorSys();
@@ -144,6 +154,7 @@ TEST_F(ConverterTest, DoorSys) {
 
 TEST_F(ConverterTest, DoorSysOfFiftyTwoLinesInUpperCaseName) {
   // Synchronet's native "GAP (extended)" file, LF only, named DOOR.SYS.
+  // clang-format off
   WriteFile("DOOR.SYS",
             Lines({"COM1:", "38400", "8", "2", "38400", "Y", "Y", "Y", "Y",
                    "Jane Doe", "Anytown, USA", "555-555-1212", "555-555-1212",
@@ -153,6 +164,7 @@ TEST_F(ConverterTest, DoorSysOfFiftyTwoLinesInUpperCaseName) {
                    "The Sysop", "Jane", "00:00", "Y", "N", "Y", "15", "0",
                    "09/14/26", "14:05", "13:30", "100", "0", "0", "0", "", "0",
                    "3"}));
+  // clang-format on
   ConvertDoorSys();
   EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "1", "38400")));
 }
@@ -183,6 +195,7 @@ TEST_F(ConverterTest, PcBoardSys) {
   mark_in_name[90] = 26;
   std::string lf_in_binary = PcBoard("38", "Jane Doe", '1');
   lf_in_binary[60] = '\n';
+  // clang-format off
   const Case cases[] = {
       {"38400, blank padded", PcBoard("38", "Jane Doe", '1'), DoorInf(jane25, "1", "38400")},
       {"COM2 at 2400", PcBoard("24", "Jane Doe", '2'), DoorInf(jane25, "2", "2400")},
@@ -202,6 +215,7 @@ TEST_F(ConverterTest, PcBoardSys) {
       {"record of 14 bytes", std::string("-1 0 0 0 -1YA3"), DoorInf("", "", "3")},
       {"empty file", "", DoorInf("", "", "")},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteFile("pcboard.sys", c.file);
     ConvertPcBoardSys();

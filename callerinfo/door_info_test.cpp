@@ -84,6 +84,7 @@ TEST_F(LoadDoorInfoTest, DoorInfoFileFields) {
     std::uint16_t baud;
     bool local;
   };
+  // clang-format off
   const Case cases[] = {
       {"remote", "Jane Doe\r\n2\r\n2400\r\n", "Jane Doe", 2, 2400, false},
       {"57600 is unsigned", "J\r\n1\r\n57600\r\n", "J", 1, 57600, false},
@@ -102,6 +103,7 @@ TEST_F(LoadDoorInfoTest, DoorInfoFileFields) {
       {"lines after the third ignored", "J\r\n1\r\n2400\r\nx\r\n", "J", 1, 2400, false},
       {"empty file", "", "", 0, 0, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     DoorInfo = DoorInfoRecord{};
     WriteFile("door!.inf", c.file);
