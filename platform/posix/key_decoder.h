@@ -13,8 +13,8 @@
 namespace platform::posix {
 
 struct DecodedKeys {
-  std::string keys;     // in order; an extended key is 0, then its scan code
-  bool ctrl_c = false;  // Ctrl-C (byte 3) was among the bytes: no key
+  std::string keys;      // in order; an extended key is 0, then its scan code
+  bool ctrl_c = false;   // Ctrl-C (byte 3) was among the bytes: no key
   std::size_t used = 0;  // bytes taken; the rest starts an escape sequence
 };
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-using platform::posix::DecodeKeys;
 using platform::posix::DecodedKeys;
+using platform::posix::DecodeKeys;
 
 // The keys as numbers, each followed by a space: "0 72 " for Up.
 std::string Numbers(const std::string& keys) {
@@ -80,8 +80,8 @@ TEST(KeyDecoderTest, ExtendedKeysComeAsZeroThenScanCode) {
 }
 
 TEST(KeyDecoderTest, SequencesBackToBackAreSeparateKeys) {
-  Check({"\033[Ax\033OP\033[6~\033\033[B", false,
-         "0 72 120 0 59 0 81 27 0 80 ", "", false});
+  Check({"\033[Ax\033OP\033[6~\033\033[B", false, "0 72 120 0 59 0 81 27 0 80 ",
+         "", false});
 }
 
 TEST(KeyDecoderTest, ASequenceCutShortWaitsForItsRestUntilLate) {

@@ -91,8 +91,8 @@ void Pump(int timeout_ms) {
 void Decode() {
   Keyboard& k = TheKeyboard();
   if (k.input.empty()) return;
-  const bool late = k.input_ended ||
-                    (k.escape_deadline >= 0 && NowMs() >= k.escape_deadline);
+  const bool late =
+      k.input_ended || (k.escape_deadline >= 0 && NowMs() >= k.escape_deadline);
   const posix::DecodedKeys decoded = posix::DecodeKeys(k.input, late);
   if (decoded.ctrl_c) k.break_pending = true;
   k.keys.insert(k.keys.end(), decoded.keys.begin(), decoded.keys.end());

@@ -126,8 +126,7 @@ void LocalWrite(std::string_view bytes) {
 void LocalReopenOnStdout() {
   Start();
   posix::LocalOutputFlush();
-  if (::fcntl(STDOUT_FILENO, F_GETFL) < 0)
-    RuntimeError(DosOpenError(errno));
+  if (::fcntl(STDOUT_FILENO, F_GETFL) < 0) RuntimeError(DosOpenError(errno));
   TheLocalOutput().reopened = true;
 }
 
