@@ -10,16 +10,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/fossil.h"
-#include "platform/posix/keyboard.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
@@ -79,6 +80,15 @@ bool IsAsFound(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO | ISIG)) ==
              (ICANON | ECHO | ISIG) &&
          (settings.c_iflag & ICRNL) != 0;
+}
+
+// One call of the FOSSIL driver for COM1.
+std::uint16_t Fossil(std::uint8_t function, std::uint8_t data = 0) {
+  platform::FossilRegisters registers;
+  registers.ah = function;
+  registers.al = data;
+  registers.dx = 0;  // COM1
+  return platform::FossilInterrupt(registers);
 }
 
 // The keys' translation has its own tests (key_decoder_test.cpp); here the
@@ -363,7 +373,11 @@ TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
   Child child = Child::Fork(
       [&]() -> int {
         report.CloseRead();
-        platform::posix::KeyboardNoteLineOpen(true);
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 2;
+        const std::string port = "fd:" + std::to_string(pair[0]);
+        ::setenv("FOSSIL_COM1", port.c_str(), 1);
+        if (Fossil(0x04) != 0x1954) return 3;
         std::string seen;
         for (int i = 0; i < 20; ++i) {
           seen += platform::LocalKeyPressed() ? "k" : ".";
@@ -476,14 +490,6 @@ ChildOptions StdioMapped() {
   ChildOptions options;
   options.environment = {"FOSSIL_COM1=stdio"};
   return options;
-}
-
-std::uint16_t Fossil(std::uint8_t function, std::uint8_t data = 0) {
-  platform::FossilRegisters registers;
-  registers.ah = function;
-  registers.al = data;
-  registers.dx = 0;  // COM1
-  return platform::FossilInterrupt(registers);
 }
 
 TEST(ConsoleStdioTest, LinesBeforeTheBannerNeverReachTheCaller) {

@@ -10,7 +10,6 @@
 #include "platform/posix/driver.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
-#include "platform/posix/keyboard.h"
 
 namespace platform {
 namespace {
@@ -41,7 +40,6 @@ void NoteOpenLines() {
   open_lines.clear();
   for (Line& line : Lines())
     if (line.open) open_lines.push_back(&line);
-  posix::KeyboardNoteLineOpen(!open_lines.empty());
 }
 
 std::uint16_t Initialize(Line* line, int com) {
@@ -95,6 +93,8 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
 namespace posix {
 
 bool StdioLineOpen() { return stdio_line_opened; }
+
+bool DriverLineOpen() { return !open_lines.empty(); }
 
 void DriverFlush() {
   for (Line* line : open_lines) LineFlush(line, kStallLimitMs);

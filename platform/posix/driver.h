@@ -12,6 +12,12 @@ namespace platform::posix {
 /// caller's: the closing status lines must not reach the caller either.
 bool StdioLineOpen();
 
+/// True while a line is open (function 04h answered 1954h, and no 05h since):
+/// the door is in remote mode. A local keyboard at end of file, or gone, is
+/// then no key rather than the end of the program, and a hang-up is left to
+/// the driver, which reports it as a lost carrier.
+bool DriverLineOpen();
+
 /// Writes out what the driver's transmit buffer holds.
 void DriverFlush();
 

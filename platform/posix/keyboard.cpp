@@ -40,7 +40,6 @@ struct Keyboard {
   bool started = false;
   bool raw = false;
   termios saved{};
-  bool line_open = false;
   bool input_ended = false;
   bool break_pending = false;
   std::string input;      // bytes read from the keyboard, not yet keys
@@ -113,10 +112,12 @@ int EscapeWaitLeft() {
 }
 
 // The keyboard is the only user in local mode: when it has gone, or the
-// terminal hung up, the visit is over.
+// terminal hung up, the visit is over. With a line open it is the driver's
+// to tell that the caller has gone.
 bool LocalUserGone() {
   const Keyboard& k = TheKeyboard();
-  return !k.line_open && (k.input_ended || posix::HangUpSignalled());
+  return !posix::DriverLineOpen() &&
+         (k.input_ended || posix::HangUpSignalled());
 }
 
 [[noreturn]] void ActOnBreak() {
@@ -171,8 +172,6 @@ void KeyboardShutdown() {
   k.raw = false;
 }
 
-void KeyboardNoteLineOpen(bool open) { TheKeyboard().line_open = open; }
-
 }  // namespace posix
 
 bool LocalKeyPressed() {
@@ -209,7 +208,7 @@ void Delay(int milliseconds) {
   posix::DriverFlush();
   const std::int64_t end = NowMs() + milliseconds;
   for (;;) {
-    if (!TheKeyboard().line_open && posix::HangUpSignalled()) ProgramExit(1);
+    if (!posix::DriverLineOpen() && posix::HangUpSignalled()) ProgramExit(1);
     const std::int64_t left = end - NowMs();
     if (left <= 0) return;
     pollfd wake{posix::SignalWakeFd(), POLLIN, 0};

@@ -18,11 +18,4 @@ void KeyboardStopOnBreak(bool read_keyboard);
 /// Restores the terminal on standard input as the program found it.
 void KeyboardShutdown();
 
-/// The FOSSIL driver tells the keyboard when it opens a line (04h answered
-/// 1954h) and when it releases it again (05h, program end). While a line is
-/// open the door is in remote mode: a keyboard at end of file, or gone, is
-/// no key rather than the end of the program, and a hang-up is left to the
-/// driver, which reports it as a lost carrier.
-void KeyboardNoteLineOpen(bool open);
-
 }  // namespace platform::posix
