@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // vosk_bench: what the door costs a BBS and a caller, each figure beside
-// the reference that bounds it, measured on this machine in this run.
+// its floor, measured on this machine in this run. A floor is a small C
+// program that does only what the figure's work cannot do without: the
+// start-up's copies the whole store to the same kind of line; the
+// delivery's writes the same bytes with the same 10 ms pauses in the same
+// places; the idle wait's is the bare 10 ms poll loop.
 //
 //   vosk_bench [--runs N] [--idle SECONDS] [--together N] [--smoke]
 //
@@ -14,7 +18,6 @@
 #include <barrier>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,15 +30,18 @@ namespace {
 
 struct Settings {
   int runs = 7;       // start-up runs: three times this many
-  int visits = 7;     // paper 83 read whole, door and references
-  int idle_runs = 3;  // each of remote and local, side by side
+  int visits = 7;     // paper 83 read whole, door and floors
+  int idle_runs = 3;  // of each kind of wait, side by side
   double idle_seconds = 30;
   int simultaneous = 32;
   bool smoke = false;
 };
 
-// The two pauses that every received byte costs, in milliseconds.
-constexpr double kByteFloorMs = 20;
+// The pauses of a key the caller sends at once: the poll that misses it,
+// the one that finds it, and the one after the receive call.
+constexpr int kPausesPerKey = 3;
+// The farewell screen's pause at the end of a visit.
+constexpr int kFarewellMs = 3000;
 
 struct Spread {
   double median = 0, low = 0, high = 0;
@@ -44,9 +50,7 @@ struct Spread {
 
 Spread Of(std::vector<double> values) {
   Spread s;
-  values.erase(std::remove_if(values.begin(), values.end(),
-                              [](double v) { return v < 0; }),
-               values.end());
+  std::erase_if(values, [](double v) { return v < 0; });
   if (values.empty()) return s;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -57,6 +61,10 @@ Spread Of(std::vector<double> values) {
   return s;
 }
 
+Spread Single(double value, bool ok) {
+  return Spread{value, value, value, ok};
+}
+
 std::string Shown(const Spread& s, const char* format) {
   if (!s.ok) return "-";
   char text[96];
@@ -65,69 +73,64 @@ std::string Shown(const Spread& s, const char* format) {
   return text;
 }
 
+// What a figure must meet, if anything: its ratio to the floor at most
+// value, its excess over the floor at most value, or itself at most value.
+struct Target {
+  enum Kind { kNone, kRatio, kMargin, kLimit } kind = kNone;
+  double value = 0;
+  const char* text = "";
+};
+
 int failures = 0;
 int targets_missed = 0;
 
-// One row: the door's figure, its reference, the ratio, the target.
-void Row(const char* what, const Spread& door, const Spread& reference,
-         const char* format, double ratio_limit, const char* target) {
+void Line(const std::string& what, const std::string& door,
+          const std::string& floor, const std::string& ratio,
+          const std::string& target, const std::string& verdict) {
+  std::printf("%-38s %-26s %-26s %-7s %-11s %s\n", what.c_str(), door.c_str(),
+              floor.c_str(), ratio.c_str(), target.c_str(), verdict.c_str());
+}
+
+// One row: the door's figure, its floor, the ratio, the target and whether
+// it was met.
+void Row(const std::string& what, const Spread& door, const Spread& floor,
+         const char* format, const Target& target = {}) {
   std::string ratio = "-";
-  std::string verdict;
-  if (door.ok && reference.ok && reference.median > 0) {
+  const bool both = door.ok && floor.ok && floor.median > 0;
+  if (both) {
     char text[32];
-    const double r = door.median / reference.median;
-    std::snprintf(text, sizeof text, "%.2fx", r);
+    std::snprintf(text, sizeof text, "%.2fx", door.median / floor.median);
     ratio = text;
-    if (ratio_limit > 0) verdict = r <= ratio_limit ? "met" : "NOT MET";
   }
-  if (!door.ok) {
+  std::string verdict;
+  if (!door.ok || !floor.ok) {
     verdict = "FAILED";
     ++failures;
+  } else if (target.kind != Target::kNone) {
+    bool met = false;
+    switch (target.kind) {
+      case Target::kRatio:
+        met = both && door.median / floor.median <= target.value;
+        break;
+      case Target::kMargin: {
+        met = door.median - floor.median <= target.value;
+        char excess[32];
+        std::snprintf(excess, sizeof excess, " (%+.2f)",
+                      door.median - floor.median);
+        verdict = excess;
+        break;
+      }
+      case Target::kLimit:
+        met = door.median <= target.value;
+        break;
+      case Target::kNone:
+        break;
+    }
+    verdict = (met ? "met" : "NOT MET") + verdict;
+    if (!met) ++targets_missed;
   }
-  if (verdict == "NOT MET") ++targets_missed;
-  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", what,
-              Shown(door, format).c_str(), Shown(reference, format).c_str(),
-              ratio.c_str(), target, verdict.c_str());
-}
-
-// A row whose bound is a fixed limit rather than a measured reference.
-void LimitRow(const char* what, const Spread& door, const char* format,
-              double limit, const char* target) {
-  Spread bound;
-  bound.median = bound.low = bound.high = limit;
-  bound.ok = true;
-  std::string verdict =
-      door.ok ? (door.median <= limit ? "met" : "NOT MET") : "FAILED";
-  if (!door.ok) ++failures;
-  if (verdict == "NOT MET") ++targets_missed;
-  char limit_text[32];
-  std::snprintf(limit_text, sizeof limit_text, format, limit);
-  char ratio[32] = "-";
-  if (door.ok && limit > 0)
-    std::snprintf(ratio, sizeof ratio, "%.2fx", door.median / limit);
-  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", what,
-              Shown(door, format).c_str(),
-              (std::string("limit ") + limit_text).c_str(), ratio, target,
-              verdict.c_str());
-}
-
-// A row whose bound is the reference plus margin_ms; a_target: a miss
-// counts among the targets not met.
-void MarginRow(const char* what, const Spread& door, const Spread& reference,
-               double margin_ms, const char* target, bool a_target) {
-  std::string verdict = "FAILED";
-  char excess[32] = "-";
-  if (door.ok && reference.ok) {
-    verdict = door.median <= reference.median + margin_ms ? "met" : "NOT MET";
-    std::snprintf(excess, sizeof excess, "%+.1fms",
-                  door.median - reference.median);
-  } else {
-    ++failures;
-  }
-  if (a_target && verdict == "NOT MET") ++targets_missed;
-  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", what,
-              Shown(door, "%.2f").c_str(), Shown(reference, "%.2f").c_str(),
-              excess, target, verdict.c_str());
+  Line(what, Shown(door, format), Shown(floor, format), ratio, target.text,
+       verdict);
 }
 
 void Report(const std::string& what, const std::string& error) {
@@ -168,206 +171,249 @@ void SideBySide(int count, const std::function<void(int)>& body) {
   for (std::thread& t : threads) t.join();
 }
 
-std::barrier<>* visits_barrier = nullptr;
-void WaitForAllVisits() { visits_barrier->arrive_and_wait(); }
+double Mib(long kib) { return kib < 0 ? -1 : double(kib) / 1024; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::optional<Settings> parsed = ParseArguments(argc, argv);
-  if (!parsed) {
-    std::fprintf(stderr,
-                 "usage: vosk_bench [--runs N] [--idle SECONDS] [--together N] "
-                 "[--smoke]\n");
-    return 2;
-  }
-  const Settings& settings = *parsed;
-  const Programs programs{VOSK_BINARY, VOSK_TEXT_STORE, REFERENCE_START,
-                          REFERENCE_PAGES, REFERENCE_IDLE};
-
-  std::printf(
-      "vosk_bench: %s, %d runs a figure (median [lowest-highest]), %ld CPUs\n",
-      programs.door.c_str(), settings.runs, ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("%-36s %-28s %-28s %-7s %-14s %s\n", "figure", "vosk11d",
-              "reference", "ratio", "target", "");
-
-  // --- Start-up: process start to the first byte of the banner. ---
+// Process start to the first byte of the banner, beside the C copy of the
+// whole store to the same kind of line.
+void StartUpRows(const Settings& settings, const Programs& programs) {
   for (const LineKind kind : {LineKind::kRemote, LineKind::kLocal}) {
-    std::vector<double> door, reference;
+    std::vector<double> door, whole, first;
     // Alternated, so a slow moment of the machine hits both alike.
     for (int i = 0; i < (settings.smoke ? 1 : settings.runs * 3); ++i) {
-      door.push_back(StartUpMs(programs, kind, false));
-      reference.push_back(StartUpMs(programs, kind, true));
+      door.push_back(DoorStartUpMs(programs, kind));
+      const StoreCopy copy = CopyStore(programs, kind);
+      Report("store copy", copy.error);
+      whole.push_back(copy.whole_ms);
+      first.push_back(copy.first_ms);
     }
     Row(kind == LineKind::kRemote ? "start-up, remote (TCP line), ms"
                                   : "start-up, local (stdout), ms",
-        Of(door), Of(reference), "%.2f", 2.0, "<= 2x");
+        Of(door), Of(whole), "%.2f", {Target::kRatio, 1.5, "<= 1.5x"});
+    Row("  beside the copy's first byte", Of(door), Of(first), "%.2f");
   }
+}
 
-  // --- Idle: the main menu waiting for a key, beside the bare pause.
-  // Measured first, as the delivery's figures use the pause's cost. ---
-  const std::size_t idle_runs = static_cast<std::size_t>(settings.idle_runs);
-  std::vector<IdleCost> idle_costs(idle_runs * 3);
-  SideBySide(settings.idle_runs * 3, [&](int i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    if (at % 3 == 2) {
-      idle_costs[at] = IdleReference(programs, settings.idle_seconds);
+// The main menu waiting for a key, each kind of wait beside the bare
+// pause, all of them side by side.
+void IdleRows(const Settings& settings, const Programs& programs) {
+  struct Kind {
+    const char* what;
+    LineKind line;
+    bool keyboard_terminal;
+    const Target target;
+  };
+  const Kind kinds[] = {
+      {"idle, remote, keyboard /dev/null", LineKind::kRemote, false,
+       {Target::kRatio, 1.15, "<= 1.15x"}},
+      {"idle, remote, keyboard a terminal", LineKind::kRemote, true,
+       {Target::kRatio, 1.15, "<= 1.15x"}},
+      {"idle, local (blocking read)", LineKind::kLocal, false, {}},
+  };
+  constexpr std::size_t kKinds = std::size(kinds);
+  const std::size_t runs = static_cast<std::size_t>(settings.idle_runs);
+  // The last of each run is the bare pause.
+  std::vector<IdleCost> costs(runs * (kKinds + 1));
+  SideBySide(static_cast<int>(costs.size()), [&](int i) {
+    const std::size_t at = static_cast<std::size_t>(i) % (kKinds + 1);
+    IdleCost& cost = costs[static_cast<std::size_t>(i)];
+    if (at == kKinds) {
+      cost = IdleReference(programs, settings.idle_seconds);
       return;
     }
     VisitPlan idle;
-    idle.kind = at % 3 == 0 ? LineKind::kRemote : LineKind::kLocal;
+    idle.kind = kinds[at].line;
+    idle.keyboard_terminal = kinds[at].keyboard_terminal;
     idle.read_paper = false;
     idle.idle_seconds = settings.idle_seconds;
     idle.hang_up = settings.smoke;
     const VisitResult visit = Visit(programs, idle);
     Report("idle visit", visit.error);
-    idle_costs[at] = visit.idle;
+    cost = visit.idle;
   });
-  std::vector<double> idle_cpu[3], idle_wakeups[3];
-  for (std::size_t i = 0; i < idle_costs.size(); ++i) {
-    idle_cpu[i % 3].push_back(idle_costs[i].cpu_fraction * 100);
-    idle_wakeups[i % 3].push_back(idle_costs[i].wakeups_per_second);
+  std::vector<double> cpu[kKinds + 1], wakeups[kKinds + 1];
+  for (std::size_t i = 0; i < costs.size(); ++i) {
+    cpu[i % (kKinds + 1)].push_back(costs[i].cpu_fraction * 100);
+    wakeups[i % (kKinds + 1)].push_back(costs[i].wakeups_per_second);
   }
-  // --- Delivery: paper 83 whole, the caller answering at once. ---
+  for (std::size_t k = 0; k < kKinds; ++k) {
+    Row(std::string(kinds[k].what) + ", % core", Of(cpu[k]), Of(cpu[kKinds]),
+        "%.3f", kinds[k].target);
+    Row("  wake-ups a second", Of(wakeups[k]), Of(wakeups[kKinds]), "%.1f");
+  }
+}
+
+// What the delivery visits leave for the memory rows and the smoke check.
+struct Delivery {
+  std::vector<Segment> segments;
+  std::size_t pages = 0;
+  std::int64_t bytes = 0;
+  std::vector<double> pss_mib, peak_mib;
+};
+
+double CpuNs(const VisitResult& visit) {
+  return CpuSeconds(visit.reaped.usage) * 1e9;
+}
+
+// The CPU time of a visit after its first byte, per byte delivered.
+double PerByteNs(const VisitResult& visit) {
+  if (visit.startup_cpu_ns < 0 || visit.bytes <= 0) return -1;
+  return (CpuNs(visit) - double(visit.startup_cpu_ns)) / double(visit.bytes);
+}
+
+// Paper 83 read whole, the caller answering each prompt at once, beside the
+// same bytes with the same pauses (the floor) and without any (the line's
+// own cost).
+Delivery DeliveryRows(const Settings& settings, const Programs& programs) {
+  struct Figures {
+    std::vector<double> per_byte, startup_ms, visit_ms, turns;
+    void Add(const VisitResult& visit, const std::vector<Segment>& segments) {
+      per_byte.push_back(PerByteNs(visit));
+      startup_ms.push_back(visit.startup_cpu_ns < 0
+                               ? -1
+                               : double(visit.startup_cpu_ns) / 1e6);
+      visit_ms.push_back(CpuNs(visit) / 1e6);
+      for (std::size_t t = 0; t < visit.turns_ms.size(); ++t)
+        if (segments[t].page) turns.push_back(visit.turns_ms[t]);
+    }
+  };
+  Figures door, paused, plain;
+  Delivery delivery;
   VisitPlan reading;
   reading.hang_up = settings.smoke;
-  std::vector<double> door_cpu, door_turns, door_rss;
-  // The plain loop, and the plain loop with the door's three pauses a key.
-  std::vector<double> plain_cpu, plain_turns, paused_cpu, paused_turns;
-  std::vector<Segment> segments;
-  std::int64_t delivered = 0;
-  std::size_t pages = 0;
-  // Door and references in turn, so that a busy moment of the machine
-  // weighs on all of them alike.
+  // Door and floors in turn, so that a busy moment of the machine weighs on
+  // all of them alike.
   for (int i = 0; i < settings.visits; ++i) {
     const VisitResult visit = Visit(programs, reading);
     Report("visit", visit.error);
     if (visit.error.empty()) {
-      if (segments.empty()) segments = visit.segments;
-      delivered = visit.bytes;
-      door_cpu.push_back(CpuSeconds(visit.reaped.usage) * 1e9 /
-                         double(visit.bytes));
-      door_rss.push_back(double(visit.reaped.usage.ru_maxrss) / 1024);
-      pages = 0;
-      for (std::size_t t = 0; t < visit.turns_ms.size(); ++t)
-        if (visit.segments[t].page) {
-          door_turns.push_back(visit.turns_ms[t]);
-          ++pages;
-        }
+      if (delivery.segments.empty()) delivery.segments = visit.segments;
+      delivery.bytes = visit.bytes;
+      door.Add(visit, visit.segments);
+      delivery.pss_mib.push_back(Mib(visit.pss_kib));
+      delivery.peak_mib.push_back(Mib(visit.reaped.usage.ru_maxrss));
     }
-    if (segments.empty()) continue;
-    for (const int pauses : {0, 3}) {
-      const VisitResult replay = ReplayPages(programs, segments, pauses);
+    if (delivery.segments.empty()) continue;
+    for (const bool pauses : {true, false}) {
+      const VisitResult replay =
+          ReplayPages(programs, delivery.segments, pauses ? kPausesPerKey : 0,
+                      pauses && !settings.smoke ? kFarewellMs : 0);
       Report("reference pages", replay.error);
-      if (!replay.error.empty()) continue;
-      (pauses ? paused_cpu : plain_cpu)
-          .push_back(CpuSeconds(replay.reaped.usage) * 1e9 /
-                     double(replay.bytes));
-      for (std::size_t t = 0; t < replay.turns_ms.size(); ++t)
-        if (segments[t].page)
-          (pauses ? paused_turns : plain_turns).push_back(replay.turns_ms[t]);
+      if (replay.error.empty())
+        (pauses ? paused : plain).Add(replay, delivery.segments);
     }
   }
-  Row("delivery, CPU ns per byte", Of(door_cpu), Of(plain_cpu), "%.1f", 3.0,
-      "<= 3x");
-  // What the door's three pauses for each key cost on their own: each one
-  // leaves the program to wake up cold.
-  Row("  against the loop with 3 pauses", Of(door_cpu), Of(paused_cpu), "%.1f",
-      3.0, "<= 3x");
-  const Spread turns = Of(door_turns);
-  Spread floor = Of(plain_turns);
-  floor.median += kByteFloorMs;
-  floor.low += kByteFloorMs;
-  floor.high += kByteFloorMs;
-  MarginRow("page turn, ms (floor: 20 + loop)", turns, floor, 2, "<= floor+2ms",
-            true);
-  // A key sent at once lands in the first poll's pause: the poll's status
-  // request came before that pause wrote the prompt out. So the door's turn
-  // is three pauses, which the paused loop shows measured.
-  MarginRow("  against the loop with 3 pauses", turns, Of(paused_turns), 2,
-            "<= it+2ms", false);
-  std::printf("%-36s %lld bytes, %zu page turns a visit\n",
-              "  delivered a visit", static_cast<long long>(delivered), pages);
+  for (const Segment& segment : delivery.segments)
+    delivery.pages += segment.page ? 1 : 0;
 
-  Row("idle, remote, % of one core", Of(idle_cpu[0]), Of(idle_cpu[2]), "%.3f",
-      0, "");
-  LimitRow("  against the limit", Of(idle_cpu[0]), "%.3f", 0.5, "< 0.5%");
-  Row("idle, remote, wake-ups/s", Of(idle_wakeups[0]), Of(idle_wakeups[2]),
-      "%.1f", 0, "");
-  Row("idle, local, % of one core", Of(idle_cpu[1]), Of(idle_cpu[2]), "%.3f", 0,
-      "");
-  LimitRow("  against the limit", Of(idle_cpu[1]), "%.3f", 0.5, "< 0.5%");
-  Row("idle, local, wake-ups/s", Of(idle_wakeups[1]), Of(idle_wakeups[2]),
-      "%.1f", 0, "");
+  Row("delivery after start-up, CPU ns/byte", Of(door.per_byte),
+      Of(paused.per_byte), "%.1f", {Target::kRatio, 1.3, "<= 1.3x"});
+  Row("  the line's own (no pauses)", Of(door.per_byte), Of(plain.per_byte),
+      "%.1f");
+  Row("  start-up part, CPU ms", Of(door.startup_ms), Of(paused.startup_ms),
+      "%.2f");
+  Row("  whole visit, CPU ms", Of(door.visit_ms), Of(paused.visit_ms),
+      "%.2f");
+  Row("page turn, ms", Of(door.turns), Of(paused.turns), "%.2f",
+      {Target::kMargin, 1.0, "<= +1ms"});
+  Row("  the line's own (no pauses)", Of(door.turns), Of(plain.turns),
+      "%.2f");
+  std::printf("  delivered a visit: %lld bytes, %zu page turns\n",
+              static_cast<long long>(delivery.bytes), delivery.pages);
+  return delivery;
+}
 
-  // --- Memory. ---
-  std::vector<double> reference_rss;
-  {
-    // The start-up reference holds the whole store, as the door does.
-    for (int i = 0; i < settings.runs; ++i) {
-      Pipe out;
-      SpawnOptions options;
-      options.stdout_fd = out.write;
-      Spawned spawned;
-      Spawn({programs.reference_start, programs.store, "stdout"}, options,
-            &spawned);
-      out.CloseWrite();
-      const Reaped reaped = Reap(*spawned.child, 15000);
-      if (reaped.code == 0)
-        reference_rss.push_back(double(reaped.usage.ru_maxrss) / 1024);
-    }
-  }
-  Row("memory, one visit, peak MiB", Of(door_rss), Of(reference_rss), "%.2f", 0,
-      "");
-  LimitRow("  against the limit", Of(door_rss), "%.2f", 8.0, "< 8 MiB");
-  {
-    std::vector<VisitResult> together(
-        static_cast<std::size_t>(settings.simultaneous));
-    std::barrier<> all(settings.simultaneous);
-    visits_barrier = &all;
-    VisitPlan plan;
-    plan.hang_up = settings.smoke;
-    plan.read_paper = !settings.smoke;
-    SideBySide(settings.simultaneous, [&](int i) {
-      together[std::size_t(i)] = Visit(programs, plan, WaitForAllVisits);
-    });
-    double peak_sum = 0, pss_sum = 0;
-    bool ok = true;
-    for (const VisitResult& visit : together) {
-      Report("simultaneous visit", visit.error);
-      ok = ok && visit.error.empty() && visit.pss_kib >= 0;
-      peak_sum += double(visit.reaped.usage.ru_maxrss) / 1024;
-      pss_sum += double(visit.pss_kib) / 1024;
-    }
-    const Spread ref = Of(reference_rss);
-    char label[64];
-    Spread peak, pss, bound;
-    peak.ok = pss.ok = ok;
-    peak.median = peak.low = peak.high = peak_sum;
-    pss.median = pss.low = pss.high = pss_sum;
-    bound.ok = ref.ok;
-    bound.median = bound.low = bound.high = ref.median * settings.simultaneous;
-    std::snprintf(label, sizeof label, "memory, %d visits, sum of peaks MiB",
-                  settings.simultaneous);
-    Row(label, peak, bound, "%.1f", 0, "");
-    std::snprintf(label, sizeof label, "memory, %d visits, together MiB",
-                  settings.simultaneous);
-    Row(label, pss, bound, "%.1f", 0, "");
-  }
+std::barrier<>* together_barrier = nullptr;
+void WaitForAllTogether() { together_barrier->arrive_and_wait(); }
 
-  if (settings.smoke) {
-    // The figures are only as good as the visit behind them.
-    bool last_page = false;
-    for (const Segment& segment : segments)
-      last_page = last_page || segment.bytes.ends_with("<Any Key To Continue>");
-    if (pages < 20 || !last_page) {
-      std::fprintf(
-          stderr,
-          "vosk_bench: paper 83 was not shown whole (%zu pages, %lld bytes)\n",
-          pages, static_cast<long long>(delivered));
-      ++failures;
-    }
+// Proportional sizes, added up, of count visits (or store copies) that are
+// all under way at once; negative when one failed.
+double TogetherMib(int count, const std::function<long(void (*)())>& one) {
+  std::vector<long> kib(static_cast<std::size_t>(count));
+  std::barrier<> all(count);
+  together_barrier = &all;
+  SideBySide(count, [&](int i) {
+    kib[static_cast<std::size_t>(i)] = one(WaitForAllTogether);
+  });
+  double sum = 0;
+  for (const long k : kib) {
+    if (k < 0) return -1;
+    sum += Mib(k);
   }
+  return sum;
+}
+
+// Proportional size beside proportional size: the door at its last main
+// menu, the store copy once it has copied everything.
+void MemoryRows(const Settings& settings, const Programs& programs,
+                const Delivery& delivery) {
+  std::vector<double> copy_pss, copy_peak;
+  for (int i = 0; i < settings.runs; ++i) {
+    const StoreCopy copy = CopyStore(programs, LineKind::kRemote);
+    Report("store copy", copy.error);
+    copy_pss.push_back(Mib(copy.pss_kib));
+    copy_peak.push_back(Mib(copy.reaped.usage.ru_maxrss));
+  }
+  Row("memory, one visit, proportional MiB", Of(delivery.pss_mib),
+      Of(copy_pss), "%.2f", {Target::kLimit, 1.0, "<= 1 MiB"});
+  Row("  peak resident MiB", Of(delivery.peak_mib), Of(copy_peak), "%.2f");
+
+  const int n = settings.simultaneous;
+  VisitPlan plan;
+  plan.hang_up = settings.smoke;
+  plan.read_paper = !settings.smoke;
+  const double door = TogetherMib(n, [&](void (*barrier)()) {
+    const VisitResult visit = Visit(programs, plan, barrier);
+    Report("simultaneous visit", visit.error);
+    return visit.error.empty() ? visit.pss_kib : -1;
+  });
+  const double copies = TogetherMib(n, [&](void (*barrier)()) {
+    const StoreCopy copy = CopyStore(programs, LineKind::kRemote, barrier);
+    Report("simultaneous store copy", copy.error);
+    return copy.error.empty() ? copy.pss_kib : -1;
+  });
+  char what[64], target[32];
+  std::snprintf(what, sizeof what, "memory, %d visits, proportional MiB", n);
+  std::snprintf(target, sizeof target, "<= %d MiB", n);
+  Row(what, Single(door, door >= 0), Single(copies, copies >= 0), "%.1f",
+      {Target::kLimit, double(n), target});
+}
+
+// The figures are only as good as the visit behind them.
+void CheckVisitWhole(const Delivery& delivery) {
+  bool last_page = false;
+  for (const Segment& segment : delivery.segments)
+    last_page = last_page || segment.bytes.ends_with("<Any Key To Continue>");
+  if (delivery.pages >= 20 && last_page) return;
+  std::fprintf(stderr,
+               "vosk_bench: paper 83 was not shown whole (%zu pages, %lld "
+               "bytes)\n",
+               delivery.pages, static_cast<long long>(delivery.bytes));
+  ++failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Settings> settings = ParseArguments(argc, argv);
+  if (!settings) {
+    std::fprintf(stderr,
+                 "usage: vosk_bench [--runs N] [--idle SECONDS] [--together N] "
+                 "[--smoke]\n");
+    return 2;
+  }
+  const Programs programs{VOSK_BINARY, VOSK_TEXT_STORE, REFERENCE_START,
+                          REFERENCE_PAGES, REFERENCE_IDLE};
+  std::printf(
+      "vosk_bench: %s, %d runs a figure (median [lowest-highest]), %ld CPUs\n",
+      programs.door.c_str(), settings->runs, ::sysconf(_SC_NPROCESSORS_ONLN));
+  Line("figure", "vosk11d", "floor", "ratio", "target", "");
+
+  StartUpRows(*settings, programs);
+  IdleRows(*settings, programs);
+  const Delivery delivery = DeliveryRows(*settings, programs);
+  MemoryRows(*settings, programs, delivery);
+  if (settings->smoke) CheckVisitWhole(delivery);
+
   std::printf("%d figure(s) failed, %d target(s) not met\n", failures,
               targets_missed);
   return failures == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,13 @@ constexpr Prompt kPrompts[] = {
   {"\033[19;47H",                                   0,   false},  // main menu
 };
 // clang-format on
+
+std::size_t ReadFileSize(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0
+             ? static_cast<std::size_t>(status.st_size)
+             : 0;
+}
 
 std::string DoorSys(LineKind kind) {
   const char* port = kind == LineKind::kRemote ? "COM1:" : "COM0:";
@@ -92,10 +100,11 @@ struct Started {
 // Starts argv on a line of the kind; the remote line waits for the program
 // to connect.
 void Start(Started* started, const std::vector<std::string>& argv,
-           LineKind kind, const TempDir& directory,
-           LoopbackListener* listener) {
+           LineKind kind, const TempDir& directory, LoopbackListener* listener,
+           bool keyboard_terminal = false) {
   SpawnOptions options;
   options.directory = directory.path();
+  options.keyboard_terminal = keyboard_terminal;
   if (kind == LineKind::kRemote) {
     options.environment.push_back("FOSSIL_COM1=" + listener->Line());
     Spawn(argv, options, &started->spawned);
@@ -119,6 +128,13 @@ std::string Where(const std::string& received) {
   for (const char c : received.substr(tail))
     shown += (c >= 32 && c < 127) ? c : '.';
   return " after " + std::to_string(received.size()) + " bytes: ..." + shown;
+}
+
+// Waits for the program's first bytes; its CPU time then, or -1.
+std::int64_t StartUpCpuNs(Link* link, int pid) {
+  if (!link->ReadSome(kStepTimeoutMs)) return -1;
+  const ProcessSample sample = SampleProcess(pid);
+  return sample.ok ? sample.cpu_ns : -1;
 }
 
 // Reads until one of the prompts has come whole after from; its index, or
@@ -194,27 +210,51 @@ IdleCost IdleReference(const Programs& programs, double seconds) {
   return Watch(spawned.child->pid(), seconds);
 }
 
-double StartUpMs(const Programs& programs, LineKind kind, bool reference) {
+double DoorStartUpMs(const Programs& programs, LineKind kind) {
   TempDir directory;
   directory.Write("door.sys", DoorSys(kind));
   LoopbackListener listener;
-  std::vector<std::string> argv = {programs.door, "DOOR"};
-  if (reference) {
-    argv = {programs.reference_start, programs.store,
-            kind == LineKind::kRemote ? listener.Line() : "stdout"};
-  }
-  // The reference connects the way the driver does: it is given the same
-  // address on its command line.
   Started started;
-  Start(&started, argv, kind, directory, &listener);
+  Start(&started, {programs.door, "DOOR"}, kind, directory, &listener);
   double ms = -1;
   if (started.error.empty() && started.link.ReadSome(kStepTimeoutMs))
     ms = double(started.link.last_read_ns - started.spawned.start_ns) / 1e6;
-  started.link.HangUp();
-  // The reference ends by itself; the door is killed on the way out.
-  if (reference && Reap(*started.spawned.child, kEndTimeoutMs).code != 0)
-    ms = -1;
   return ms;
+}
+
+StoreCopy CopyStore(const Programs& programs, LineKind kind,
+                    void (*barrier)()) {
+  StoreCopy copy;
+  TempDir directory;
+  LoopbackListener listener;
+  // The reference connects the way the driver does: it is given the same
+  // address on its command line.
+  Started started;
+  Start(&started,
+        {programs.reference_start, programs.store,
+         kind == LineKind::kRemote ? listener.Line() : "stdout"},
+        kind, directory, &listener);
+  Link& link = started.link;
+  const std::size_t size = ReadFileSize(programs.store);
+  if (started.error.empty() && link.ReadSome(kStepTimeoutMs))
+    copy.first_ms = double(link.last_read_ns - started.spawned.start_ns) / 1e6;
+  while (copy.first_ms >= 0 && link.received.size() < size &&
+         link.ReadSome(kStepTimeoutMs)) {
+  }
+  if (link.received.size() == size) {
+    copy.whole_ms = double(link.last_read_ns - started.spawned.start_ns) / 1e6;
+    if (barrier) barrier();
+    copy.pss_kib = ProportionalKiB(started.spawned.child->pid());
+    if (barrier) barrier();
+  } else {
+    copy.error = "the copy stopped" + Where(link.received);
+  }
+  // Its line closed, the copy ends by itself.
+  link.HangUp();
+  copy.reaped = Reap(*started.spawned.child, kEndTimeoutMs);
+  if (copy.error.empty() && copy.reaped.code != 0)
+    copy.error = "exit code " + std::to_string(copy.reaped.code);
+  return copy;
 }
 
 VisitResult Visit(const Programs& programs, const VisitPlan& plan,
@@ -224,13 +264,15 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
   directory.Write("door.sys", DoorSys(plan.kind));
   LoopbackListener listener;
   Started started;
-  Start(&started, {programs.door, "DOOR"}, plan.kind, directory, &listener);
+  Start(&started, {programs.door, "DOOR"}, plan.kind, directory, &listener,
+        plan.keyboard_terminal);
   if (!started.error.empty()) {
     result.error = started.error;
     return result;
   }
   Link& link = started.link;
   const int pid = started.spawned.child->pid();
+  result.startup_cpu_ns = StartUpCpuNs(&link, pid);
 
   std::vector<std::size_t> marks;
   std::vector<std::int64_t> sent_ns, whole_ns;
@@ -279,15 +321,14 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
 }
 
 VisitResult ReplayPages(const Programs& programs,
-                        const std::vector<Segment>& segments, int pauses) {
+                        const std::vector<Segment>& segments, int pauses,
+                        int end_pause_ms) {
   VisitResult result;
   TempDir directory;
   std::string pages;
-  std::vector<std::string> argv = {programs.reference_pages};
-  if (pauses > 0) {
-    argv.push_back("--pauses");
-    argv.push_back(std::to_string(pauses));
-  }
+  std::vector<std::string> argv = {
+      programs.reference_pages,    "--pauses", std::to_string(pauses),
+      "--end-pause", std::to_string(end_pause_ms)};
   const std::size_t line_argument = argv.size() + 1;
   argv.push_back("pages");
   argv.push_back("tcp:127.0.0.1:0");
@@ -305,6 +346,7 @@ VisitResult ReplayPages(const Programs& programs,
     return result;
   }
   Link& link = started.link;
+  result.startup_cpu_ns = StartUpCpuNs(&link, started.spawned.child->pid());
   std::vector<std::size_t> marks;
   std::vector<std::int64_t> sent_ns, whole_ns;
   std::size_t expected = 0;

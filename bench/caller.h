@@ -14,7 +14,7 @@
 struct Programs {
   std::string door;             // the built vosk11d, its text store beside it
   std::string store;            // that text store
-  std::string reference_start;  // reads the store, writes one byte
+  std::string reference_start;  // copies the store to the line
   std::string reference_pages;  // writes given pages, a key between them
   std::string reference_idle;   // pauses 10 ms, over and over
 };
@@ -24,9 +24,23 @@ struct Programs {
 /// standard input and the screen on standard output, both pipes.
 enum class LineKind { kRemote, kLocal };
 
-/// Process start to the first byte on the line, in milliseconds; the
-/// program is killed once it has been seen. Negative on failure.
-double StartUpMs(const Programs& programs, LineKind kind, bool reference);
+/// Process start to the door's first byte on the line, in milliseconds;
+/// the door is killed once it has been seen. Negative on failure.
+double DoorStartUpMs(const Programs& programs, LineKind kind);
+
+/// The reference copy of the whole store to a line of the kind.
+struct StoreCopy {
+  std::string error;     // empty when it went as planned
+  double first_ms = -1;  // process start to its first byte on the line
+  double whole_ms = -1;  // to its last byte
+  long pss_kib = -1;     // once it has copied everything
+  Reaped reaped;
+};
+
+/// One copy. When barrier is given, the copy waits with its line held
+/// until barrier() returns, as Visit does (the simultaneous visits).
+StoreCopy CopyStore(const Programs& programs, LineKind kind,
+                    void (*barrier)() = nullptr);
 
 struct IdleCost {
   double cpu_fraction = -1;  // of one core
@@ -39,6 +53,8 @@ IdleCost IdleReference(const Programs& programs, double seconds);
 /// How a visit of the door goes after the banner and the colour screen.
 struct VisitPlan {
   LineKind kind = LineKind::kRemote;
+  bool keyboard_terminal = false;  // remote: a terminal as the local keyboard
+                                   // instead of /dev/null
   bool read_paper = true;   // main menu R, then C: paper 83
   double idle_seconds = 0;  // then wait this long at the main menu
   bool hang_up = false;     // end by dropping the line instead of X
@@ -56,6 +72,8 @@ struct VisitResult {
   /// For each answer: key sent to the last byte of the next segment, ms.
   std::vector<double> turns_ms;
   std::int64_t bytes = 0;
+  /// The program's CPU time when its first byte arrived: its start-up.
+  std::int64_t startup_cpu_ns = -1;
   Reaped reaped;
   IdleCost idle;      // over the wait at the main menu, when there was one
   long pss_kib = -1;  // at the last main menu
@@ -68,6 +86,8 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
 
 /// The same segments written by the plain page loop over the same kind of
 /// remote line, the same keys answered after each; turns as for Visit.
-/// With pauses, the loop pauses 10 ms that many times for each key.
+/// The loop pauses 10 ms that many times for each key, and end_pause_ms
+/// once after the last segment.
 VisitResult ReplayPages(const Programs& programs,
-                        const std::vector<Segment>& segments, int pauses = 0);
+                        const std::vector<Segment>& segments, int pauses,
+                        int end_pause_ms);

@@ -23,7 +23,7 @@ void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
   static const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   ChildOptions child;
   child.directory = options.directory;
-  child.terminal = false;
+  child.terminal = options.keyboard_terminal;
   child.close_others = true;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable = *entry;
@@ -32,10 +32,13 @@ void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
   }
   for (const std::string& entry : options.environment)
     child.environment.push_back(entry);
-  int fd = STDIN_FILENO;
-  for (const int given : {options.stdin_fd, options.stdout_fd,
-                          options.stderr_fd})
-    child.descriptors.push_back({fd++, given < 0 ? null_fd : given});
+  if (!options.keyboard_terminal)
+    child.descriptors.push_back(
+        {STDIN_FILENO, options.stdin_fd < 0 ? null_fd : options.stdin_fd});
+  child.descriptors.push_back(
+      {STDOUT_FILENO, options.stdout_fd < 0 ? null_fd : options.stdout_fd});
+  child.descriptors.push_back(
+      {STDERR_FILENO, options.stderr_fd < 0 ? null_fd : options.stderr_fd});
   spawned->start_ns = NowNs();
   spawned->child.emplace(Child::Spawn(argv, child));
 }

@@ -26,6 +26,9 @@ struct SpawnOptions {
   int stdin_fd = -1;  // -1: /dev/null
   int stdout_fd = -1;
   int stderr_fd = -1;
+  /// Standard input is a new pseudo-terminal instead, the program's
+  /// controlling terminal: a sysop's keyboard.
+  bool keyboard_terminal = false;
 };
 
 /// A program the bench started; killed and reaped at the end unless it was.
@@ -35,8 +38,9 @@ struct Spawned {
 };
 
 /// Starts argv[0] into spawned, in a new session with no controlling
-/// terminal (so nothing of the program's reaches the terminal the bench
-/// runs on) and no descriptor of the bench's but those given.
+/// terminal but the keyboard's (so nothing of the program's reaches the
+/// terminal the bench runs on) and no descriptor of the bench's but those
+/// given.
 void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
            Spawned* spawned);
 

@@ -4,6 +4,6 @@
 
 #include <poll.h>
 
-int main() {
-  for (;;) ::poll(nullptr, 0, 10);
+int main(void) {
+  for (;;) poll(0, 0, 10);
 }
