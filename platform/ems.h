@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/files.h"
+
 namespace platform {
 
 inline constexpr std::size_t kEmsPageSize = 16384;
@@ -33,6 +35,14 @@ EmsHandle EmsAllocate(std::size_t pages);
 /// allocated, a region beyond its pages).
 bool EmsCopyIn(EmsHandle handle, std::size_t offset, const char* bytes,
                std::size_t size);
+
+/// Fills the handle's pages, from the start of its first, with the first
+/// size bytes of file, as reading the file into them would. False when the
+/// file cannot be read or size is beyond the pages. The manager may take the
+/// file's own pages instead of copying them, so that a change made to the
+/// file in place afterwards can show in what is copied out: a reader checks
+/// what it gets. The file may be closed afterwards.
+bool EmsLoadFile(EmsHandle handle, File file, std::uint64_t size);
 
 /// Copies size bytes out of the handle's pages, from offset, into buffer.
 /// False when the manager refuses the copy.

@@ -4,8 +4,8 @@
 #include "texts/text_store.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/crc32.h"
@@ -26,7 +26,8 @@ struct TextStoreState {
   platform::File file;      // open until the store sits in expanded memory
   platform::EmsHandle ems;  // valid once it does
   TextStoreIndex index{};
-  std::vector<char> module_memory;
+  // Written by every module brought in before it is read: not cleared.
+  std::unique_ptr<char[]> module_memory;
 };
 
 TextStoreState Store;
@@ -78,8 +79,8 @@ bool ReadIndex(platform::File file, long long size) {
                          &Store.index);
 }
 
-// Copies the whole store into expanded memory, a page at a time; returns
-// the outcome's message.
+// Brings the whole store into expanded memory; returns the outcome's
+// message.
 std::string_view CopyIntoExpandedMemory(std::uint64_t size) {
   if (!platform::EmsInstalled()) return " -EMS Driver Not Installed!";
   std::uint16_t segment;
@@ -88,18 +89,9 @@ std::string_view CopyIntoExpandedMemory(std::uint64_t size) {
       (size + platform::kEmsPageSize - 1) / platform::kEmsPageSize);
   const platform::EmsHandle handle = platform::EmsAllocate(pages);
   if (!handle.IsValid()) return " -Not Enough EMS Memory!";
-
-  std::vector<char> page(platform::kEmsPageSize);
-  for (std::uint64_t offset = 0; offset < size; offset += page.size()) {
-    const std::size_t count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(page.size(), size - offset));
-    if (platform::FileReadAt(Store.file, offset, page.data(), count) !=
-            static_cast<long>(count) ||
-        !platform::EmsCopyIn(handle, static_cast<std::size_t>(offset),
-                             page.data(), count)) {
-      platform::EmsFree(handle);
-      return " -Overlay File I/O Error!";
-    }
+  if (!platform::EmsLoadFile(handle, Store.file, size)) {
+    platform::EmsFree(handle);
+    return " -Overlay File I/O Error!";
   }
   Store.ems = handle;
   platform::FileClose(Store.file);
@@ -131,7 +123,7 @@ void TextStoreInit() {
   for (const TextStoreEntry& entry : Store.index)
     largest = std::max<std::size_t>(largest, entry.length);
   const std::size_t memory_size = (largest + 15) / 16 * 16;
-  Store.module_memory.assign(memory_size, '\0');
+  Store.module_memory.reset(new char[memory_size]);
 
   platform::LocalWrite("Checking for EMS(");
   platform::LocalWrite(std::to_string(memory_size));
@@ -144,7 +136,7 @@ std::string_view TextStoreLoadModule(int module) {
   if (!Store.open || module < 0 || module >= kTextStoreModules)
     platform::RuntimeError(kModuleReadError);
   const TextStoreEntry& entry = Store.index[static_cast<std::size_t>(module)];
-  char* memory = Store.module_memory.data();
+  char* memory = Store.module_memory.get();
   const bool read =
       Store.ems.IsValid()
           ? platform::EmsCopyOut(Store.ems, entry.offset, memory, entry.length)

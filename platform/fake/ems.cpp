@@ -91,6 +91,23 @@ bool EmsCopyIn(EmsHandle handle, std::size_t offset, const char* bytes,
   return true;
 }
 
+// A page at a time, as a program would read the file in: each page is one
+// copy in, which a test can make fail.
+bool EmsLoadFile(EmsHandle handle, File file, std::uint64_t size) {
+  std::vector<char>* memory =
+      fake::Region(handle, 0, static_cast<std::size_t>(size));
+  if (memory == nullptr) return false;
+  for (std::uint64_t offset = 0; offset < size; offset += kEmsPageSize) {
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kEmsPageSize, size - offset));
+    if (!fake::CopyAllowed(FakeEms().copy_ins_left) ||
+        FileReadAt(file, offset, memory->data() + offset, count) !=
+            static_cast<long>(count))
+      return false;
+  }
+  return true;
+}
+
 bool EmsCopyOut(EmsHandle handle, std::size_t offset, char* buffer,
                 std::size_t size) {
   const std::vector<char>* memory = fake::Region(handle, offset, size);

@@ -21,6 +21,7 @@ void SetEmsFreePages(std::size_t pages);
 void EmsPageFrameFails();
 
 /// Copies into expanded memory succeed n more times; the next one fails.
+/// Loading a file counts one copy for each page.
 void EmsCopyInFailsAfter(int n);
 
 /// Copies out of expanded memory succeed n more times; the next one fails.

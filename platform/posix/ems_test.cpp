@@ -2,13 +2,32 @@
 #include "platform/ems.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/posix/ems.h"
+#include "tests/support/child_process.h"
 
 namespace {
+
+// Bytes that differ from page to page and from their neighbours.
+std::string Pattern(std::size_t size, int seed) {
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i)
+    bytes.push_back(static_cast<char>(i * 7 + i / 16384 + seed));
+  return bytes;
+}
+
+std::string CopiedOut(platform::EmsHandle handle, std::size_t offset,
+                      std::size_t size) {
+  std::string bytes(size, '\0');
+  if (!platform::EmsCopyOut(handle, offset, bytes.data(), size)) return "-";
+  return bytes;
+}
 
 class EmsTest : public ::testing::Test {
  protected:
@@ -65,6 +84,71 @@ TEST_F(EmsTest, CopiesOutsideTheHandlesPagesAreRefused) {
   EXPECT_FALSE(platform::EmsCopyIn(platform::EmsHandle{}, 0, buffer, 1));
   platform::EmsFree(handle);
   EXPECT_FALSE(platform::EmsCopyOut(handle, 0, buffer, 1));
+}
+
+TEST_F(EmsTest, LoadedFileCopiesOutAcrossPagesAndStaysAsItWas) {
+  TempDir directory;
+  const std::string file_bytes = Pattern(40000, 1);
+  directory.Write("store", file_bytes);
+  const platform::File file = platform::FileOpenRead(directory.File("store"));
+  const platform::EmsHandle handle = platform::EmsAllocate(3);
+  ASSERT_TRUE(handle.IsValid());
+  ASSERT_TRUE(platform::EmsLoadFile(handle, file, file_bytes.size()));
+  platform::FileClose(file);
+  EXPECT_EQ(CopiedOut(handle, 0, 40000), file_bytes);
+  EXPECT_EQ(CopiedOut(handle, 16000, 20000), file_bytes.substr(16000, 20000));
+  // The pages past the file's bytes are there, and empty.
+  EXPECT_EQ(CopiedOut(handle, 40000, 8000), std::string(8000, '\0'));
+
+  // What is copied in stays in expanded memory, not in the file.
+  const std::string written = Pattern(5000, 2);
+  ASSERT_TRUE(platform::EmsCopyIn(handle, 15000, written.data(), 5000));
+  EXPECT_EQ(CopiedOut(handle, 15000, 5000), written);
+  EXPECT_EQ(CopiedOut(handle, 0, 15000), file_bytes.substr(0, 15000));
+  EXPECT_EQ(directory.Read("store"), file_bytes);
+}
+
+TEST_F(EmsTest, LoadedFileReplacedByRenameStaysAsItWasLoaded) {
+  TempDir directory;
+  const std::string old_bytes = Pattern(40000, 1);
+  directory.Write("store", old_bytes);
+  const platform::File file = platform::FileOpenRead(directory.File("store"));
+  const platform::EmsHandle handle = platform::EmsAllocate(3);
+  ASSERT_TRUE(platform::EmsLoadFile(handle, file, old_bytes.size()));
+  platform::FileClose(file);
+  directory.Write("store.new", Pattern(1000, 3));
+  std::filesystem::rename(directory.File("store.new"), directory.File("store"));
+  EXPECT_EQ(CopiedOut(handle, 0, 40000), old_bytes);
+}
+
+TEST_F(EmsTest, LoadedFileCutShortInPlaceFailsTheCopyOfWhatItLost) {
+  TempDir directory;
+  const std::string file_bytes = Pattern(40000, 1);
+  directory.Write("store", file_bytes);
+  const platform::File file = platform::FileOpenRead(directory.File("store"));
+  const platform::EmsHandle handle = platform::EmsAllocate(3);
+  ASSERT_TRUE(platform::EmsLoadFile(handle, file, file_bytes.size()));
+  platform::FileClose(file);
+  ASSERT_EQ(::truncate(directory.File("store").c_str(), 100), 0);
+  EXPECT_EQ(CopiedOut(handle, 0, 100), file_bytes.substr(0, 100));
+  EXPECT_EQ(CopiedOut(handle, 20000, 100), "-");
+  EXPECT_EQ(CopiedOut(handle, 0, 40000), "-");
+  // The program goes on as before: a second fault is caught as the first.
+  EXPECT_EQ(CopiedOut(handle, 30000, 1), "-");
+}
+
+TEST_F(EmsTest, LoadNeedsTheBytesAndTheRoom) {
+  TempDir directory;
+  directory.Write("store", Pattern(20000, 1));
+  const platform::File file = platform::FileOpenRead(directory.File("store"));
+  const platform::EmsHandle one_page = platform::EmsAllocate(1);
+  const platform::EmsHandle two_pages = platform::EmsAllocate(2);
+  EXPECT_FALSE(platform::EmsLoadFile(one_page, file, 20000));
+  EXPECT_FALSE(platform::EmsLoadFile(two_pages, file, 20001));
+  EXPECT_FALSE(platform::EmsLoadFile(platform::EmsHandle{}, file, 100));
+  EXPECT_TRUE(platform::EmsLoadFile(two_pages, file, 20000));
+  platform::FileClose(file);
+  EXPECT_FALSE(platform::EmsLoadFile(one_page, platform::File{}, 100));
 }
 
 }  // namespace
