@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "platform/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// The CRC one bit at a time, straight from the polynomial: what the tables
+// must agree with.
+std::uint32_t BitByBit(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char byte : bytes) {
+    crc ^= static_cast<unsigned char>(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  return bytes;
+}
+
+TEST(Crc32Test, KnownValues) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint32_t crc;
+  };
+  const Case cases[] = {
+      {"nothing", "", 0x00000000u},
+      {"a", "a", 0xE8B7BE43u},
+      {"abc", "abc", 0x352441C2u},
+      {"the check string", "123456789", 0xCBF43926u},
+      {"the fox", "The quick brown fox jumps over the lazy dog", 0x414FA339u},
+      {"32 zero bytes", std::string(32, '\0'), 0x190A55ADu},
+      {"32 bytes of FF", std::string(32, '\377'), 0xFF6CAB0Bu},
+      {"every byte value once", AllByteValues(), 0x29058C73u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::Crc32(c.bytes), c.crc) << c.name;
+}
+
+TEST(Crc32Test, EveryLengthAndEverySplitAgreesWithTheBitwiseCrc) {
+  std::string bytes;
+  for (int i = 0; i < 70; ++i) bytes.push_back(static_cast<char>(i * 37 + 200));
+  for (std::size_t length = 0; length <= bytes.size(); ++length) {
+    const std::string_view whole = std::string_view(bytes).substr(0, length);
+    const std::uint32_t want = BitByBit(whole);
+    EXPECT_EQ(platform::Crc32(whole), want) << length;
+    for (std::size_t split = 0; split <= length; ++split)
+      EXPECT_EQ(platform::Crc32(whole.substr(split),
+                                platform::Crc32(whole.substr(0, split))),
+                want)
+          << length << " split at " << split;
+  }
+}
+
+}  // namespace
