@@ -61,9 +61,7 @@ Spread Of(std::vector<double> values) {
   return s;
 }
 
-Spread Single(double value, bool ok) {
-  return Spread{value, value, value, ok};
-}
+Spread Single(double value, bool ok) { return Spread{value, value, value, ok}; }
 
 std::string Shown(const Spread& s, const char* format) {
   if (!s.ok) return "-";
@@ -203,9 +201,13 @@ void IdleRows(const Settings& settings, const Programs& programs) {
     const Target target;
   };
   const Kind kinds[] = {
-      {"idle, remote, keyboard /dev/null", LineKind::kRemote, false,
+      {"idle, remote, keyboard /dev/null",
+       LineKind::kRemote,
+       false,
        {Target::kRatio, 1.15, "<= 1.15x"}},
-      {"idle, remote, keyboard a terminal", LineKind::kRemote, true,
+      {"idle, remote, keyboard a terminal",
+       LineKind::kRemote,
+       true,
        {Target::kRatio, 1.15, "<= 1.15x"}},
       {"idle, local (blocking read)", LineKind::kLocal, false, {}},
   };
@@ -268,9 +270,8 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs) {
     std::vector<double> per_byte, startup_ms, visit_ms, turns;
     void Add(const VisitResult& visit, const std::vector<Segment>& segments) {
       per_byte.push_back(PerByteNs(visit));
-      startup_ms.push_back(visit.startup_cpu_ns < 0
-                               ? -1
-                               : double(visit.startup_cpu_ns) / 1e6);
+      startup_ms.push_back(
+          visit.startup_cpu_ns < 0 ? -1 : double(visit.startup_cpu_ns) / 1e6);
       visit_ms.push_back(CpuNs(visit) / 1e6);
       for (std::size_t t = 0; t < visit.turns_ms.size(); ++t)
         if (segments[t].page) turns.push_back(visit.turns_ms[t]);
@@ -311,12 +312,10 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs) {
       "%.1f");
   Row("  start-up part, CPU ms", Of(door.startup_ms), Of(paused.startup_ms),
       "%.2f");
-  Row("  whole visit, CPU ms", Of(door.visit_ms), Of(paused.visit_ms),
-      "%.2f");
+  Row("  whole visit, CPU ms", Of(door.visit_ms), Of(paused.visit_ms), "%.2f");
   Row("page turn, ms", Of(door.turns), Of(paused.turns), "%.2f",
       {Target::kMargin, 1.0, "<= +1ms"});
-  Row("  the line's own (no pauses)", Of(door.turns), Of(plain.turns),
-      "%.2f");
+  Row("  the line's own (no pauses)", Of(door.turns), Of(plain.turns), "%.2f");
   std::printf("  delivered a visit: %lld bytes, %zu page turns\n",
               static_cast<long long>(delivery.bytes), delivery.pages);
   return delivery;
@@ -353,8 +352,8 @@ void MemoryRows(const Settings& settings, const Programs& programs,
     copy_pss.push_back(Mib(copy.pss_kib));
     copy_peak.push_back(Mib(copy.reaped.usage.ru_maxrss));
   }
-  Row("memory, one visit, proportional MiB", Of(delivery.pss_mib),
-      Of(copy_pss), "%.2f", {Target::kLimit, 1.0, "<= 1 MiB"});
+  Row("memory, one visit, proportional MiB", Of(delivery.pss_mib), Of(copy_pss),
+      "%.2f", {Target::kLimit, 1.0, "<= 1 MiB"});
   Row("  peak resident MiB", Of(delivery.peak_mib), Of(copy_peak), "%.2f");
 
   const int n = settings.simultaneous;

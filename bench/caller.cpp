@@ -326,9 +326,9 @@ VisitResult ReplayPages(const Programs& programs,
   VisitResult result;
   TempDir directory;
   std::string pages;
-  std::vector<std::string> argv = {
-      programs.reference_pages,    "--pauses", std::to_string(pauses),
-      "--end-pause", std::to_string(end_pause_ms)};
+  std::vector<std::string> argv = {programs.reference_pages, "--pauses",
+                                   std::to_string(pauses), "--end-pause",
+                                   std::to_string(end_pause_ms)};
   const std::size_t line_argument = argv.size() + 1;
   argv.push_back("pages");
   argv.push_back("tcp:127.0.0.1:0");

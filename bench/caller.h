@@ -55,9 +55,9 @@ struct VisitPlan {
   LineKind kind = LineKind::kRemote;
   bool keyboard_terminal = false;  // remote: a terminal as the local keyboard
                                    // instead of /dev/null
-  bool read_paper = true;   // main menu R, then C: paper 83
-  double idle_seconds = 0;  // then wait this long at the main menu
-  bool hang_up = false;     // end by dropping the line instead of X
+  bool read_paper = true;          // main menu R, then C: paper 83
+  double idle_seconds = 0;         // then wait this long at the main menu
+  bool hang_up = false;            // end by dropping the line instead of X
 };
 
 struct Segment {

@@ -14,7 +14,8 @@ std::uint32_t BitByBit(std::string_view bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (const char byte : bytes) {
     crc ^= static_cast<unsigned char>(byte);
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
   }
   return ~crc;
 }
@@ -41,7 +42,8 @@ TEST(Crc32Test, KnownValues) {
       {"32 bytes of FF", std::string(32, '\377'), 0xFF6CAB0Bu},
       {"every byte value once", AllByteValues(), 0x29058C73u},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::Crc32(c.bytes), c.crc) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::Crc32(c.bytes), c.crc) << c.name;
 }
 
 TEST(Crc32Test, EveryLengthAndEverySplitAgreesWithTheBitwiseCrc) {
