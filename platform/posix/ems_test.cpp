@@ -86,55 +86,53 @@ TEST_F(EmsTest, CopiesOutsideTheHandlesPagesAreRefused) {
   EXPECT_FALSE(platform::EmsCopyOut(handle, 0, buffer, 1));
 }
 
-TEST_F(EmsTest, LoadedFileCopiesOutAcrossPagesAndStaysAsItWas) {
-  TempDir directory;
-  const std::string file_bytes = Pattern(40000, 1);
-  directory.Write("store", file_bytes);
-  const platform::File file = platform::FileOpenRead(directory.File("store"));
-  const platform::EmsHandle handle = platform::EmsAllocate(3);
-  ASSERT_TRUE(handle.IsValid());
-  ASSERT_TRUE(platform::EmsLoadFile(handle, file, file_bytes.size()));
-  platform::FileClose(file);
-  EXPECT_EQ(CopiedOut(handle, 0, 40000), file_bytes);
-  EXPECT_EQ(CopiedOut(handle, 16000, 20000), file_bytes.substr(16000, 20000));
+// A file of 40000 bytes (three pages) loaded into expanded memory.
+class LoadedFileTest : public EmsTest {
+ protected:
+  void SetUp() override {
+    EmsTest::SetUp();
+    directory_.Write("store", file_bytes_);
+    const platform::File file =
+        platform::FileOpenRead(directory_.File("store"));
+    handle_ = platform::EmsAllocate(3);
+    ASSERT_TRUE(handle_.IsValid());
+    ASSERT_TRUE(platform::EmsLoadFile(handle_, file, file_bytes_.size()));
+    platform::FileClose(file);
+  }
+
+  TempDir directory_;
+  const std::string file_bytes_ = Pattern(40000, 1);
+  platform::EmsHandle handle_;
+};
+
+TEST_F(LoadedFileTest, CopiesOutAcrossPagesAndTheFileStaysAsItWas) {
+  EXPECT_EQ(CopiedOut(handle_, 0, 40000), file_bytes_);
+  EXPECT_EQ(CopiedOut(handle_, 16000, 20000), file_bytes_.substr(16000, 20000));
   // The pages past the file's bytes are there, and empty.
-  EXPECT_EQ(CopiedOut(handle, 40000, 8000), std::string(8000, '\0'));
+  EXPECT_EQ(CopiedOut(handle_, 40000, 8000), std::string(8000, '\0'));
 
   // What is copied in stays in expanded memory, not in the file.
   const std::string written = Pattern(5000, 2);
-  ASSERT_TRUE(platform::EmsCopyIn(handle, 15000, written.data(), 5000));
-  EXPECT_EQ(CopiedOut(handle, 15000, 5000), written);
-  EXPECT_EQ(CopiedOut(handle, 0, 15000), file_bytes.substr(0, 15000));
-  EXPECT_EQ(directory.Read("store"), file_bytes);
+  ASSERT_TRUE(platform::EmsCopyIn(handle_, 15000, written.data(), 5000));
+  EXPECT_EQ(CopiedOut(handle_, 15000, 5000), written);
+  EXPECT_EQ(CopiedOut(handle_, 0, 15000), file_bytes_.substr(0, 15000));
+  EXPECT_EQ(directory_.Read("store"), file_bytes_);
 }
 
-TEST_F(EmsTest, LoadedFileReplacedByRenameStaysAsItWasLoaded) {
-  TempDir directory;
-  const std::string old_bytes = Pattern(40000, 1);
-  directory.Write("store", old_bytes);
-  const platform::File file = platform::FileOpenRead(directory.File("store"));
-  const platform::EmsHandle handle = platform::EmsAllocate(3);
-  ASSERT_TRUE(platform::EmsLoadFile(handle, file, old_bytes.size()));
-  platform::FileClose(file);
-  directory.Write("store.new", Pattern(1000, 3));
-  std::filesystem::rename(directory.File("store.new"), directory.File("store"));
-  EXPECT_EQ(CopiedOut(handle, 0, 40000), old_bytes);
+TEST_F(LoadedFileTest, FileReplacedByRenameStaysAsItWasLoaded) {
+  directory_.Write("store.new", Pattern(1000, 3));
+  std::filesystem::rename(directory_.File("store.new"),
+                          directory_.File("store"));
+  EXPECT_EQ(CopiedOut(handle_, 0, 40000), file_bytes_);
 }
 
-TEST_F(EmsTest, LoadedFileCutShortInPlaceFailsTheCopyOfWhatItLost) {
-  TempDir directory;
-  const std::string file_bytes = Pattern(40000, 1);
-  directory.Write("store", file_bytes);
-  const platform::File file = platform::FileOpenRead(directory.File("store"));
-  const platform::EmsHandle handle = platform::EmsAllocate(3);
-  ASSERT_TRUE(platform::EmsLoadFile(handle, file, file_bytes.size()));
-  platform::FileClose(file);
-  ASSERT_EQ(::truncate(directory.File("store").c_str(), 100), 0);
-  EXPECT_EQ(CopiedOut(handle, 0, 100), file_bytes.substr(0, 100));
-  EXPECT_EQ(CopiedOut(handle, 20000, 100), "-");
-  EXPECT_EQ(CopiedOut(handle, 0, 40000), "-");
+TEST_F(LoadedFileTest, FileCutShortInPlaceFailsTheCopyOfWhatItLost) {
+  ASSERT_EQ(::truncate(directory_.File("store").c_str(), 100), 0);
+  EXPECT_EQ(CopiedOut(handle_, 0, 100), file_bytes_.substr(0, 100));
+  EXPECT_EQ(CopiedOut(handle_, 20000, 100), "-");
+  EXPECT_EQ(CopiedOut(handle_, 0, 40000), "-");
   // The program goes on as before: a second fault is caught as the first.
-  EXPECT_EQ(CopiedOut(handle, 30000, 1), "-");
+  EXPECT_EQ(CopiedOut(handle_, 30000, 1), "-");
 }
 
 TEST_F(EmsTest, LoadNeedsTheBytesAndTheRoom) {
