@@ -89,8 +89,7 @@ TEST(FilesTest, ErrnoBecomesTheDosErrorNumber) {
   };
   // clang-format on
   for (const Case& c : cases)
-    EXPECT_EQ(platform::DosOpenError(c.errno_value), c.dos)
-        << c.errno_value;
+    EXPECT_EQ(platform::DosOpenError(c.errno_value), c.dos) << c.errno_value;
 }
 
 TEST(FilesTest, FailedOpensGiveTheirDosErrorNumbers) {

@@ -2,12 +2,12 @@
 // The FOSSIL driver on Linux: functions 00h to 05h over the lines of the
 // port map, one line per COM port.
 
-#include "platform/fossil.h"
+#include "platform/posix/driver.h"
 
 #include <array>
 #include <vector>
 
-#include "platform/posix/driver.h"
+#include "platform/fossil.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
 

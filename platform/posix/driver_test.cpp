@@ -2,7 +2,7 @@
 // The FOSSIL driver against real lines: a pseudo-terminal pair as the far end
 // of a serial line, socket pairs, and loopback listeners.
 
-#include "platform/fossil.h"
+#include "platform/posix/driver.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/driver.h"
+#include "platform/fossil.h"
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/signals.h"
 #include "platform/system.h"

@@ -4,14 +4,14 @@
 // act on along their own paths, and a fatal signal puts the terminals back
 // the way they were before the process dies of it.
 
+#include "platform/posix/signals.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/posix/signals.h"
 
 namespace platform::posix {
 namespace {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Signals on Linux: none of them ends the door by its default action.
 
+#include "platform/posix/signals.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,7 +12,6 @@
 
 #include <cerrno>
 
-#include "platform/posix/signals.h"
 #include "tests/support/child_process.h"
 
 namespace {
