@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -52,27 +53,7 @@ TEST_F(LoadDoorInfoTest, UsageScreen) {
   EXPECT_EQ(fake::LocalClears(), 1);
   EXPECT_EQ(fake::CallerReceived(), "");
   EXPECT_EQ(ReadFile("door!.inf"), "");
-  const std::string screen = fake::LocalScreen();
-  const std::string want_start =
-      "Quorvane * Federalist Papers\r\n"
-      "Vosk v1.1d Interface Program\r\n"
-      "\r\n"
-      "Valid command line entries are:\r\n"
-      "\r\n"
-      "vosk11d WILD     - for Wildcat! callinfo.bbs\r\n"
-      "vosk11d SPIT     - for Spitfire sfdoors.dat\r\n"
-      "vosk11d PCB4     - for PCBoard 14.x pcboard.sys\r\n"
-      "vosk11d DOOR     - for door.sys\r\n"
-      "vosk11d LOCL     - for local/non-modem use\r\n"
-      "\r\n"
-      "This program requires a fossil(such as BNU) for\r\n"
-      "modem use and the maximum baud rate supported is 57,600\r\n"
-      "\r\n";
-  EXPECT_EQ(Printable(screen.substr(0, want_start.size())), Printable(want_start));
-  const std::string want_end = "\r\n           [Press Any Key To Continue]\r\n";
-  ASSERT_GE(screen.size(), want_end.size());
-  EXPECT_EQ(Printable(screen.substr(screen.size() - want_end.size())),
-            Printable(want_end));
+  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kUsageScreen));
 }
 
 TEST_F(LoadDoorInfoTest, DoorInfoFileFields) {
@@ -199,8 +180,8 @@ TEST_F(LoadDoorInfoTest, LocalNameTypedWithEditing) {
   EXPECT_EQ(Load({"LOCL"}), -1);
   EXPECT_EQ(ReadFile("door!.inf"), "Jane Doe\r\n0\r\n0\r\n");
   EXPECT_TRUE(DoorInfo.LocalMode);
-  const std::string want = "\r\nDoor game in LOCAL mode...\r\nEnter YOUR NAME> ";
-  EXPECT_EQ(Printable(fake::LocalScreen().substr(0, want.size())), Printable(want));
+  EXPECT_EQ(Printable(fake::LocalScreen().substr(0, kLocalNamePrompt.size())),
+            Printable(kLocalNamePrompt));
 }
 
 TEST_F(LoadDoorInfoTest, LocalNameTakesAtMost126Characters) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
 
 namespace {
 

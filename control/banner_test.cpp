@@ -3,33 +3,13 @@
 
 #include <string>
 
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 
 namespace {
 
 constexpr std::uint16_t kBaud = 2400;
 constexpr std::uint8_t kPort = 2;
-
-const std::string kBanner =
-    "\r\n\r\nQuorvane * Federalist Papers"
-    "\r\nVosk v1.1d Interface Program"
-    "\r\n\r\n"
-    "\r\n\r\n"
-    "\033[1;31m RED \033[1;37m WHITE \033[1;34m BLUE\r\n\r\n"
-    "\033[1;33mAre the above words displayed in their"
-    " respective colors (ANSI?) [Y/n] ";
-
-const std::string kRefusal =
-    "\r\n\r\nSorry, Quorvane requires ANSI!\r\n"
-    "Taking you back to the BBS...\r\n";
-
-const std::string kFossilDeinitBlock =
-    "\r\n\r\n\364 Corvel v2.1\r\n\365 Fossil Driver de-initialized.\r\n";
-
-const std::string kFarewell =
-    "\033[2J"
-    "\033[10;17HThank you for spending your time with"
-    "\033[12;20HQuorvane * Federalist Papers";
 
 class BannerTest : public DoorTest {
  protected:
@@ -67,9 +47,9 @@ TEST_F(BannerTest, RemoteRefusalWaitsThenReleasesThePortAndEndsWithZero) {
     Remote();
     fake::CallerSends(std::string(1, key));
     EXPECT_EQ(EXIT_CODE_OF(BannerAndAnsiCheck()), 0);
-    EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kBanner + kRefusal));
+    EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kBanner + kAnsiRefusal));
     EXPECT_EQ(Printable(fake::LocalStdout()),
-              Printable(kBanner + kRefusal + kFossilDeinitBlock + "\r\n"));
+              Printable(kBanner + kAnsiRefusal + kPortReleasedBlock + "\r\n"));
     ASSERT_GE(fake::Events().size(), 3u);
     const auto& events = fake::Events();
     // The refusal's last byte, the 3 seconds, then the release.
@@ -86,7 +66,7 @@ TEST_F(BannerTest, LocalRefusalMakesNoDriverCallAndNoExtraLine) {
   fake::TypeKeys("n");
   EXPECT_EQ(EXIT_CODE_OF(BannerAndAnsiCheck()), 0);
   EXPECT_TRUE(fake::FossilCalls().empty());
-  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kBanner + kRefusal));
+  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kBanner + kAnsiRefusal));
   EXPECT_EQ(fake::Events().back(), "wait 3000");
   EXPECT_EQ(fake::NowMs(), 3000);
 }
@@ -120,8 +100,7 @@ TEST_F(BannerTest, ExitToBbsInRemoteModeReleasesThePortWithItsClosingLines) {
   EXPECT_EQ(EXIT_CODE_OF(ExitToBbs()), 0);
   EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kFarewell));
   EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable(kFarewell + kFossilDeinitBlock +
-                      "\r\n\020ComPort De-initialized\r\n"));
+            Printable(kFarewell + kPortReleasedBlock + kComPortReleasedLine));
   EXPECT_EQ(FossilCallsOf(0x05), 1);
   EXPECT_EQ(fake::NowMs(), 3000);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "control/integrity_stamp.h"
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
 
 namespace {
 

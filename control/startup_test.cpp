@@ -7,13 +7,11 @@
 #include "control/integrity_stamp.h"
 #include "menus/main_menu.h"
 #include "platform/system.h"
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 #include "texts/text_store_format.h"
 
 namespace {
-
-constexpr std::string_view kHangUpBlock =
-    "\r\n\r\n\364 Corvel v2.1\r\n\365 Fossil driver de-initialized.\r\n";
 
 // A whole remote visit on the scripted platform: the banner, a colour, the
 // foreword, a group menu, a paper of three pages and its prompts, and X.
@@ -36,11 +34,7 @@ class RunDoorTest : public DoorFileTest {
   // Runs the visit with the carrier lost after status_calls status calls
   // (negative: never); gives the exit code.
   int Visit(int status_calls) {
-    fake::Reset();
-    DoorInfo = DoorInfoRecord{};
-    TextColor.clear();
-    MenuChoice = 0;
-    TextStoreReset();
+    ResetProgramState();
     WriteFile("vosk11d.ovr", store_);
     WriteFile("vosk11d", program_);
     WriteFile("door.sys",
@@ -95,9 +89,7 @@ TEST_F(RunDoorTest, ACarrierLostAtAnyStatusCallEndsThroughHangUpExit) {
     ASSERT_EQ(code, 1);
     ASSERT_FALSE(fake::FossilCalls().empty());
     EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
-    const std::string& local = fake::LocalScreen();
-    EXPECT_EQ(Printable(local.substr(
-                  local.size() - std::min(local.size(), kHangUpBlock.size()))),
+    EXPECT_EQ(PrintableTail(fake::LocalScreen(), kHangUpBlock.size()),
               Printable(kHangUpBlock));
     EXPECT_LT(sent.size(), whole.size());
   }

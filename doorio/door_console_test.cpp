@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ TEST_F(DoorConsoleTest, CarrierLostMidTextEndsBeforeTheNextCharacter) {
   EXPECT_EQ(EXIT_CODE_OF(DoorWrite(kBaud, kPort, "HELLO")), 1);
   EXPECT_EQ(fake::CallerReceived(), "HEL");
   EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable("HEL\r\n\r\n\364 Corvel v2.1\r\n"
-                      "\365 Fossil driver de-initialized.\r\n"));
+            Printable("HEL" + kHangUpBlock));
   EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
   EXPECT_EQ(fake::FossilCalls().back().dx, 1);
 }

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ TEST_F(FossilPortTest, InitCallsFunction04hWithThePortIndexAndShowsItsBlock) {
   EXPECT_EQ(call.bx, 0);
   EXPECT_EQ(call.dx, 1);  // COM2
   EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable("\r\n\r\n\364 Corvel v2.1\r\n"
-                      "\365 Fossil driver initialized.\r\n"));
+            Printable(kDriverInitializedBlock));
   EXPECT_EQ(fake::CallerReceived(), "");
 }
 
@@ -38,7 +38,7 @@ TEST_F(FossilPortTest, InitFailureShowsTheComNumberThenFatalError01) {
     EXPECT_EQ(fake::FossilCalls().size(), 1u) << "no deactivation call";
     EXPECT_EQ(fake::FossilCalls()[0].dx, 1);
     EXPECT_EQ(Printable(fake::LocalScreen()),
-              Printable("\r\n\r\n\364 Corvel v2.1\r\n"
+              Printable(kStatusBlockHead +
                         "\365 Error initializing COM2.\r\n"
                         "* ERROR 01 occurred on 03/07/1996 at 2:05 pm\r\n"));
     EXPECT_EQ(fake::CallerReceived(), "");
@@ -87,7 +87,7 @@ TEST_F(FossilPortTest, SetBaudSendsTheRateTableByteAndShowsTheRate) {
     EXPECT_EQ(fake::FossilCalls()[0].dx, 0) << c.baud;
     EXPECT_EQ(FossilLineParameters(c.baud), c.byte) << c.baud;
     EXPECT_EQ(Printable(fake::LocalScreen()),
-              Printable(std::string("\r\n\r\n\364 Corvel v2.1\r\n") + c.line));
+              Printable(kStatusBlockHead + c.line));
     EXPECT_EQ(fake::CallerReceived(), "");
   }
 }
@@ -98,9 +98,7 @@ TEST_F(FossilPortTest, DeinitCallsFunction05hShowsItsBlockAndReturns) {
   EXPECT_EQ(fake::FossilCalls()[0].ah, 0x05);
   EXPECT_EQ(fake::FossilCalls()[0].dx, 1);
   // A capital D in "Driver", unlike the hang-up's line.
-  EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable("\r\n\r\n\364 Corvel v2.1\r\n"
-                      "\365 Fossil Driver de-initialized.\r\n"));
+  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kPortReleasedBlock));
   EXPECT_EQ(fake::CallerReceived(), "");
 }
 

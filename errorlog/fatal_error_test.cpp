@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ const std::string kPaperOne =
     "\033[1;31m For the Independent Journal"
     "\033[1;34m by HAMILTON\r\n"
     "\033[1;37m        General Introduction\r\n";
-
-const std::string kPrompt =
-    "\r\n                  "
-    "\033[1;34m[\033[1;32mSelect A-E \033[1;36mOr"
-    "\033[1;31m Any Other Key To Main Menu\033[1;34m]";
 
 // clang-format off
 // Ten blanks of indentation (7, 10), no author part (8).
@@ -194,7 +190,7 @@ TEST_F(GroupMenuTest, WritesColoursOnlyNoClearAndNoCursorPosition) {
 
 TEST_F(GroupMenuTest, PromptIsOneEmptyLineThen18BlanksAndLeavesBlue) {
   PaperSelectPrompt(kBaud, kPort);
-  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kPrompt));
+  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kGroupPrompt));
 }
 
 // The screen lines that a group menu with its prompt fills, without colours.

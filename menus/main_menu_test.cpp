@@ -6,7 +6,8 @@
 
 #include "doorio/door_console.h"
 #include "menus/text_color.h"
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 #include "texts/text_store.h"
 #include "texts/text_store_format.h"
 
@@ -15,37 +16,7 @@ namespace {
 constexpr std::uint16_t kBaud = 2400;
 constexpr std::uint8_t kPort = 2;
 
-const std::string kMainMenu =
-    "\033[2J"
-    "\033[4;31HFederalist Papers"
-    "\033[7;15H\033[1;31mA\033[1;34m>\033[1;37m Forward"
-    "\033[8;15H\033[1;31mB\033[1;34m>\033[1;37m Papers 01-05 menu"
-    "\033[9;15H\033[1;31mC\033[1;34m>\033[1;37m Papers 06-10 menu"
-    "\033[10;15H\033[1;31mD\033[1;34m>\033[1;37m Papers 11-15 menu"
-    "\033[11;15H\033[1;31mE\033[1;34m>\033[1;37m Papers 16-20 menu"
-    "\033[12;15H\033[1;31mF\033[1;34m>\033[1;37m Papers 21-25 menu"
-    "\033[13;15H\033[1;31mG\033[1;34m>\033[1;37m Papers 26-30 menu"
-    "\033[14;15H\033[1;31mH\033[1;34m>\033[1;37m Papers 31-35 menu"
-    "\033[15;15H\033[1;31mI\033[1;34m>\033[1;37m Papers 36-40 menu"
-    "\033[7;45H\033[1;31mJ\033[1;34m> \033[1;37mPapers 41-45 menu"
-    "\033[8;45H\033[1;31mK\033[1;34m> \033[1;37mPapers 46-50 menu"
-    "\033[9;45H\033[1;31mL\033[1;34m> \033[1;37mPapers 51-55 menu"
-    "\033[10;45H\033[1;31mM\033[1;34m> \033[1;37mPapers 56-60 menu"
-    "\033[11;45H\033[1;31mN\033[1;34m> \033[1;37mPapers 61-65 menu"
-    "\033[12;45H\033[1;31mO\033[1;34m> \033[1;37mPapers 66-70 menu"
-    "\033[13;45H\033[1;31mP\033[1;34m> \033[1;37mPapers 71-75 menu"
-    "\033[14;45H\033[1;31mQ\033[1;34m> \033[1;37mPapers 76-80 menu"
-    "\033[15;45H\033[1;31mR\033[1;34m> \033[1;37mPapers 81-85 menu"
-    "\033[16;45H\033[1;31mS\033[1;34m> \033[1;37mSelect Text Color"
-    "\033[16;15H\033[1;31mX\033[1;34m> \033[1;37mExit to BBS"
-    "\033[19;34HYour Choice \033[1;34m\020";
-
-const std::string kKeyLoop = "\033[19;47H";
-
-const std::string kPaperPrompt =
-    "\r\n                  "
-    "\033[1;34m[\033[1;32mSelect A-E \033[1;36mOr"
-    "\033[1;31m Any Other Key To Main Menu\033[1;34m]";
+const std::string kMainMenuKeyLoop = "\033[19;47H";
 
 class MainMenuTest : public DoorTest {
  protected:
@@ -59,7 +30,7 @@ class MainMenuTest : public DoorTest {
 TEST_F(MainMenuTest, DrawsTheTwentyEntriesThenPlacesTheCursorAfterThePrompt) {
   fake::CallerSends("A");
   MainMenu();
-  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kMainMenu + kKeyLoop));
+  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kMainMenu + kMainMenuKeyLoop));
   EXPECT_EQ(MenuChoice, 'A');
 }
 
@@ -82,7 +53,7 @@ TEST_F(MainMenuTest, RefusedKeysOnlyPutTheCursorBack) {
   fake::CallerSends(refused + "s");
   MainMenu();
   std::string want = kMainMenu;
-  for (std::size_t i = 0; i <= refused.size(); ++i) want += kKeyLoop;
+  for (std::size_t i = 0; i <= refused.size(); ++i) want += kMainMenuKeyLoop;
   EXPECT_EQ(Printable(fake::CallerReceived()), Printable(want));
   EXPECT_EQ(MenuChoice, 'S');
 }
@@ -99,7 +70,7 @@ TEST_F(MainMenuTest, AnExtendedKeyIsTwoReadsAndItsScanCodeMayBeALetter) {
     MainMenu();
     EXPECT_EQ(MenuChoice, c.want);
     EXPECT_EQ(Printable(fake::CallerReceived()),
-              Printable(kMainMenu + kKeyLoop + kKeyLoop));
+              Printable(kMainMenu + kMainMenuKeyLoop + kMainMenuKeyLoop));
   }
   fake::Reset();
   fake::CallerSends(std::string(1, '\0') + ";" + "x");  // F1, then x
@@ -114,7 +85,7 @@ TEST_F(MainMenuTest, TheTextColourChangesNothing) {
     fake::CallerSends("b");
     MainMenu();
     EXPECT_EQ(Printable(fake::CallerReceived()),
-              Printable(kMainMenu + kKeyLoop));
+              Printable(kMainMenu + kMainMenuKeyLoop));
   }
 }
 
@@ -125,7 +96,7 @@ TEST_F(MainMenuTest, LocalModeShowsTheSameMenu) {
   MainMenu();
   EXPECT_TRUE(fake::FossilCalls().empty());
   EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable(kMainMenu + kKeyLoop + kKeyLoop));
+            Printable(kMainMenu + kMainMenuKeyLoop + kMainMenuKeyLoop));
   EXPECT_EQ(MenuChoice, 'R');
 }
 
@@ -148,9 +119,7 @@ TEST_F(MainMenuTest, DispatchOfXShowsTheFarewellAndEndsWithZero) {
   MenuChoice = 'X';
   EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), 0);
   EXPECT_EQ(Printable(fake::CallerReceived()),
-            Printable("\033[2J\033[2J"
-                      "\033[10;17HThank you for spending your time with"
-                      "\033[12;20HQuorvane * Federalist Papers"));
+            Printable("\033[2J" + kFarewell));
 }
 
 TEST_F(MainMenuTest, AGroupKeyShowsItsMenuAndPromptAndAnyOtherKeyReturns) {
@@ -174,9 +143,9 @@ TEST_F(MainMenuTest, AGroupKeyShowsItsMenuAndPromptAndAnyOtherKeyReturns) {
       EXPECT_EQ(Printable(got.substr(0, 4 + std::string(c.first_entry).size())),
                 Printable("\033[2J" + std::string(c.first_entry)));
       // Exactly one key read, straight after the prompt, and nothing after it.
-      ASSERT_GE(got.size(), kPaperPrompt.size());
-      EXPECT_EQ(Printable(got.substr(got.size() - kPaperPrompt.size())),
-                Printable(kPaperPrompt));
+      ASSERT_GE(got.size(), kGroupPrompt.size());
+      EXPECT_EQ(Printable(got.substr(got.size() - kGroupPrompt.size())),
+                Printable(kGroupPrompt));
       EXPECT_EQ(got.find("\033[2J", 1), std::string::npos);
     }
   }
@@ -208,7 +177,7 @@ class MenuDispatchModuleTest : public DoorFileTest {
   // A one-page module as the runner shows it, in the text colour.
   static std::string ModuleScreen(int module) {
     return "\033[2J\033[1;1H\033[1;32mModule " + std::to_string(module) +
-           "\r\n                            <Any Key To Continue>";
+           kAnyKeyPrompt;
   }
 };
 
@@ -247,7 +216,7 @@ TEST_F(MenuDispatchModuleTest, ALetterAtThePromptRunsThatPaperOfTheGroup) {
         "\033[2J\033[1;33m\r\n" + std::string(c.first_entry);
     EXPECT_EQ(Printable(got.substr(0, start.size())), Printable(start));
     // The group menu, its prompt, then the paper straight after the key.
-    const std::string tail = kPaperPrompt + ModuleScreen(c.paper);
+    const std::string tail = kGroupPrompt + ModuleScreen(c.paper);
     ASSERT_GE(got.size(), tail.size());
     EXPECT_EQ(Printable(got.substr(got.size() - tail.size())), Printable(tail));
   }

@@ -3,27 +3,15 @@
 
 #include <string>
 
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 
 namespace {
 
 constexpr std::uint16_t kBaud = 2400;
 constexpr std::uint8_t kPort = 2;
 
-const std::string kColorScreen =
-    "\033[2J"
-    "\033[4;19HPlease select your text display color!"
-    "\033[7;34H\033[1;37mA\033[1;34m> \033[1;31mRed"
-    "\033[8;34H\033[1;37mB\033[1;34m> \033[1;32mGreen"
-    "\033[9;34H\033[1;37mC\033[1;34m> \033[1;33mYellow"
-    "\033[10;34H\033[1;37mD\033[1;34m> \033[1;34mBlue"
-    "\033[11;34H\033[1;37mE\033[1;34m> \033[1;35mMagenta"
-    "\033[12;34H\033[1;37mF\033[1;34m> \033[1;36mCyan"
-    "\033[13;34H\033[1;37mG\033[1;34m> \033[1;37mWhite"
-    "\033[14;34H\033[1;37mH\033[1;34m> \033[1;30mGray"
-    "\033[18;27H\033[1;37mYour Choice \033[1;34m\020";
-
-const std::string kKeyLoop = "\033[18;41H";
+const std::string kColorKeyLoop = "\033[18;41H";
 
 class TextColorTest : public DoorTest {
  protected:
@@ -38,7 +26,7 @@ TEST_F(TextColorTest, ScreenThenOneKeyLoopPositionForAnAcceptedKey) {
   fake::CallerSends("A");
   SelectTextColor();
   EXPECT_EQ(Printable(fake::CallerReceived()),
-            Printable(kColorScreen + kKeyLoop));
+            Printable(kColorScreen + kColorKeyLoop));
 }
 
 TEST_F(TextColorTest, EachLetterInEitherCaseSetsItsColour) {
@@ -69,7 +57,7 @@ TEST_F(TextColorTest, RefusedKeysOnlyPutTheCursorBack) {
   fake::CallerSends(refused + std::string("\0H", 2) + "c");
   SelectTextColor();
   std::string want = kColorScreen;
-  for (std::size_t i = 0; i < refused.size() + 2; ++i) want += kKeyLoop;
+  for (std::size_t i = 0; i < refused.size() + 2; ++i) want += kColorKeyLoop;
   EXPECT_EQ(Printable(fake::CallerReceived()), Printable(want));
   EXPECT_EQ(Printable(TextColor), Printable("\033[1;30m"));
 }
@@ -83,7 +71,7 @@ TEST_F(TextColorTest, LocalModeShowsTheSameScreen) {
   SelectTextColor();
   EXPECT_TRUE(fake::FossilCalls().empty());
   EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable(kColorScreen + kKeyLoop + kKeyLoop));
+            Printable(kColorScreen + kColorKeyLoop + kColorKeyLoop));
   EXPECT_EQ(Printable(TextColor), Printable("\033[1;35m"));
 }
 

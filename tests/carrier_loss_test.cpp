@@ -24,10 +24,6 @@ constexpr milliseconds kHangUpSeen{1300};
 
 constexpr int kDrops = 24;
 
-std::string Tail(const std::string& text, std::size_t size) {
-  return text.substr(text.size() - std::min(text.size(), size));
-}
-
 // The bytes a caller receives from the start of the visit up to the main
 // menu that follows the paper: the whole visit but the farewell.
 std::size_t VisitLength() {
@@ -81,7 +77,7 @@ TEST(CarrierLossTest, ADropAfterAnyNumberOfBytesEndsTheVisitThroughHangUpExit) {
     EXPECT_EQ(door.Wait(0), 1);
     EXPECT_GE(door.EndedAfterHangUp().count(), 0);
     EXPECT_LE(door.EndedAfterHangUp().count(), kHangUpSeen.count());
-    EXPECT_EQ(Printable(Tail(door.LocalOutput(), kHangUpBlock.size())),
+    EXPECT_EQ(PrintableTail(door.LocalOutput(), kHangUpBlock.size()),
               Printable(kHangUpBlock));
     EXPECT_EQ(door.TerminalsProblem(), "");
     EXPECT_EQ(door.NodeFilesProblem(), "");
@@ -103,7 +99,7 @@ TEST(CarrierLossTest, ADropDuringTheFarewellEndsWithTheFarewellOrAHangUp) {
     EXPECT_NE(local.find(kPortReleasedBlock), std::string::npos) << Printable(local);
   } else {
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(Printable(Tail(local, kHangUpBlock.size())),
+    EXPECT_EQ(PrintableTail(local, kHangUpBlock.size()),
               Printable(kHangUpBlock));
   }
   EXPECT_EQ(door.TerminalsProblem(), "");

@@ -46,9 +46,7 @@ void ThroughTheBanner(Visit& visit) {
 // is no local screen.
 void ExpectHangUpBlock(Visit& visit) {
   if (visit.line() == Line::kStdio) return;
-  const std::string local = visit.LocalOutput();
-  EXPECT_EQ(Printable(local.substr(
-                local.size() - std::min(local.size(), kHangUpBlock.size()))),
+  EXPECT_EQ(PrintableTail(visit.LocalOutput(), kHangUpBlock.size()),
             Printable(kHangUpBlock));
 }
 

@@ -30,10 +30,6 @@ using std::chrono::milliseconds;
 // sent, or within a second while the door waits for a key.
 constexpr milliseconds kSeen{1300};
 
-std::string Tail(const std::string& text, std::size_t size) {
-  return text.substr(text.size() - std::min(text.size(), size));
-}
-
 // No process is left in the door's process group.
 bool GroupGone(int pid) { return ::kill(-pid, 0) != 0 && errno == ESRCH; }
 
@@ -84,7 +80,7 @@ TEST(DoorSignalsTest, SignalsInRemoteModeEndItThroughItsOwnPaths) {
         << "the port is not released";
     EXPECT_EQ(door.Wait(2000), c.exit_code);
     EXPECT_LT(Clock::now() - sent, kSeen);
-    EXPECT_EQ(Printable(Tail(door.LocalOutput(), c.local_end.size())),
+    EXPECT_EQ(PrintableTail(door.LocalOutput(), c.local_end.size()),
               Printable(c.local_end));
     EXPECT_EQ(door.TerminalsProblem(), "");
     EXPECT_EQ(door.NodeFilesProblem(), "");

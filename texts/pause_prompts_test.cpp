@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -15,12 +16,8 @@ using PausePromptTest = DoorTest;
 TEST_F(PausePromptTest, QuitPromptStartsANewLineAfter20BlanksWithoutColour) {
   fake::CallerSends("x");
   QuitPrompt(kBaud, kPort);
-  const std::string want =
-      "\r\n"
-      "                    "
-      "[Q to Quit or Any Other Key To Continue]";
-  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(want));
-  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(want));
+  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kQuitPrompt));
+  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kQuitPrompt));
 }
 
 TEST_F(PausePromptTest, QuitPromptIsTrueForQAndqOnly) {
@@ -54,12 +51,8 @@ TEST_F(PausePromptTest, QuitPromptReadsTheLocalKeyInLocalMode) {
 TEST_F(PausePromptTest, AnyKeyPromptStartsANewLineAfter28Blanks) {
   fake::CallerSends("Q");
   AnyKeyPrompt(kBaud, kPort);
-  const std::string want =
-      "\r\n"
-      "                            "
-      "<Any Key To Continue>";
-  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(want));
-  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(want));
+  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kAnyKeyPrompt));
+  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kAnyKeyPrompt));
 }
 
 TEST_F(PausePromptTest, AnyKeyPromptTakesExactlyOneKey) {

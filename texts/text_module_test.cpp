@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "doorio/door_console.h"
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 #include "texts/text_store.h"
 #include "texts/text_store_format.h"
 
@@ -20,10 +21,6 @@ constexpr std::uint16_t kBaud = 2400;
 constexpr std::uint8_t kPort = 1;
 const std::string kGreen = "\033[1;32m";
 const std::string kPageStart = "\033[2J\033[1;1H";
-const std::string kQuitPrompt =
-    "\r\n                    [Q to Quit or Any Other Key To Continue]";
-const std::string kAnyKeyPrompt =
-    "\r\n                            <Any Key To Continue>";
 
 // "Line first" to "Line last", each with its CR LF.
 std::string Lines(int first, int last) {
@@ -123,8 +120,8 @@ TEST_F(TextModuleTest, BlankLinesAreShownAndTheTextColorIsAnyColor) {
   PaperTextModule(1, 0, 0, "\033[1;30m");
   EXPECT_TRUE(fake::LocalScreen().ends_with(
       "\033[2J\033[1;1H\033[1;30mFEDERALIST No. 1\r\n\r\n\r\nGeneral "
-      "Introduction"
-      "\r\n                            <Any Key To Continue>"))
+      "Introduction" +
+      kAnyKeyPrompt))
       << Printable(fake::LocalScreen());
 }
 

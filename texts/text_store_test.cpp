@@ -8,7 +8,8 @@
 
 #include "platform/ems.h"
 #include "platform/fake/fake_ems.h"
-#include "tests/support/door_test.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/screens.h"
 #include "texts/text_store_format.h"
 
 namespace {
@@ -152,9 +153,7 @@ TEST_F(TextStoreTest, DirectoryOfTheNameIsPassedOver) {
 TEST_F(TextStoreTest, NoFileAnywhereHaltsWithExitCode1) {
   fake::SetPathVariable(directory_ + "/path1:" + directory_ + "/path2");
   EXPECT_EQ(EXIT_CODE_OF(TextStoreInit()), 1);
-  EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable("\r\n\r\nInitializing Overlay"
-                      " -Overlay Not Found! Halting Program."));
+  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kStoreNotFound));
 }
 
 TEST_F(TextStoreTest, FileWithoutAValidStoreHaltsWithExitCode2) {
@@ -184,9 +183,7 @@ TEST_F(TextStoreTest, FileWithoutAValidStoreHaltsWithExitCode2) {
     fake::Reset();
     WriteFile("vosk11d.ovr", c.file);
     EXPECT_EQ(EXIT_CODE_OF(TextStoreInit()), 2) << c.name;
-    EXPECT_EQ(Printable(fake::LocalScreen()),
-              Printable("\r\n\r\nInitializing Overlay"
-                        " -Overlay Manager Error! Halting Program."))
+    EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kStoreRefused))
         << c.name;
   }
 }

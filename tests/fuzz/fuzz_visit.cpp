@@ -15,24 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#include "callerinfo/door_info.h"
 #include "control/integrity_stamp.h"
 #include "control/startup.h"
-#include "menus/main_menu.h"
-#include "menus/text_color.h"
 #include "platform/fake/fake.h"
 #include "platform/system.h"
 #include "tests/fuzz/support.h"
-#include "texts/text_store.h"
+#include "tests/support/program_state.h"
+#include "tests/support/screens.h"
 #include "texts/text_store_format.h"
 
 namespace {
 
 // Keeps the work for one input small: every key can bring a page.
 constexpr std::size_t kMostBytes = 160;
-
-constexpr std::string_view kHangUpBlock =
-    "\r\n\r\n\364 Corvel v2.1\r\n\365 Fossil driver de-initialized.\r\n";
 
 // A small store: a heading, and for some modules a text of a few pages.
 void WriteStore() {
@@ -69,12 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     WriteProgramFile();
     prepared = true;
   }
-  fake::Reset();
+  ResetProgramState();
   fake::RecordEvents(false);
-  DoorInfo = DoorInfoRecord{};
-  TextColor.clear();
-  MenuChoice = 0;
-  TextStoreReset();
   fake::SetSelfPath("vosk11d");
 
   const bool remote = data[0] & 1;

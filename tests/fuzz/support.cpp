@@ -3,20 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
+
+#include "tests/support/child_process.h"
 
 void EnterScratchDirectory() {
-  static bool entered = false;
-  if (entered) return;
-  entered = true;
-  namespace fs = std::filesystem;
-  std::random_device random;
-  fs::path directory;
-  do {
-    directory = fs::temp_directory_path() /
-                ("vosk11d-fuzz-" + std::to_string(random()));
-  } while (!fs::create_directory(directory));
-  fs::current_path(directory);
+  // Removed with what the targets wrote when the process ends.
+  static const TempDir scratch;
+  std::filesystem::current_path(scratch.path());
 }
 
 void WriteFile(const std::string& name, std::string_view bytes) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-/// Moves into a private scratch directory, once per process.
+/// Moves into a private scratch directory, the same one every time.
 void EnterScratchDirectory();
 
 /// Writes a file in the current directory.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/printable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string Printable(std::string_view bytes) {
@@ -22,4 +23,8 @@ std::string Printable(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::string PrintableTail(std::string_view bytes, std::size_t size) {
+  return Printable(bytes.substr(bytes.size() - std::min(bytes.size(), size)));
 }

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What the unit tests share: a fixture that resets the fakes and the
-// program-wide records, and a readable form of screen bytes.
+// The unit tests' fixtures: each test starts from the program's state at
+// its beginning, on the scripted platform; a file test also in a fresh
+// directory of its own.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "callerinfo/door_info.h"
 #include "menus/main_menu.h"
 #include "menus/text_color.h"
 #include "platform/fake/fake.h"
+#include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/program_state.h"
 #include "texts/text_store.h"
 
 /// Runs statement and gives the exit code it ended the program with, or -1
@@ -29,13 +34,7 @@
 
 class DoorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake::Reset();
-    DoorInfo = DoorInfoRecord{};
-    TextColor.clear();
-    TextStoreReset();
-    MenuChoice = 0;
-  }
+  void SetUp() override { ResetProgramState(); }
 };
 
 /// A DoorTest run in a fresh temporary directory as the current directory,
@@ -53,5 +52,6 @@ class DoorFileTest : public DoorTest {
   std::string directory_;
 
  private:
+  std::optional<TempDir> scratch_;
   std::string previous_directory_;
 };

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include "tests/support/program_state.h"
+
+#include "callerinfo/door_info.h"
+#include "menus/main_menu.h"
+#include "menus/text_color.h"
+#include "platform/fake/fake.h"
+#include "texts/text_store.h"
+
+void ResetProgramState() {
+  fake::Reset();
+  DoorInfo = DoorInfoRecord{};
+  TextColor.clear();
+  TextStoreReset();
+  MenuChoice = 0;
+}
