@@ -189,13 +189,12 @@ void ReadWaiting(Line* line) {
       return;
     }
     std::string_view bytes(buffer, static_cast<std::size_t>(got));
+    std::string decoded;
     if (line->mapping.telnet) {
-      std::string decoded;
       TelnetDecode(&line->telnet, bytes, &decoded);
-      line->receive.insert(line->receive.end(), decoded.begin(), decoded.end());
-    } else {
-      line->receive.insert(line->receive.end(), bytes.begin(), bytes.end());
+      bytes = decoded;
     }
+    FoldEnter(&line->enter, bytes, &line->receive);
     if (static_cast<std::size_t>(got) < sizeof buffer) return;
   }
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/posix/driver_port_map.h"
+#include "platform/posix/enter_key.h"
 #include "platform/posix/telnet.h"
 
 namespace platform::posix {
@@ -55,6 +56,7 @@ struct Line {
   std::string transmit;
   std::deque<char> receive;
   TelnetDecoder telnet;
+  EnterFold enter;
   std::int64_t last_probe_us = 0;
   bool probe_due = false;  // set before each pause of the program
 };

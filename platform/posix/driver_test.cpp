@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -467,6 +468,85 @@ int InChild(Body body) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Enter from the caller as CR LF or CR NUL, split over two reads, on every
+// kind of line: each is one CR.
+constexpr std::string_view kEnterFirst = "a\r";
+constexpr std::string_view kEnterRest{"\nb\r\0c\r\n\r\n", 9};
+constexpr std::string_view kEnterKeys = "a\rb\rc\r\r";
+
+// Sends the caller's Enter keys in two pieces; what the driver hands on.
+std::string EnterKeysReceived(int caller, std::uint16_t dx) {
+  WriteAll(caller, kEnterFirst);
+  if (!DataArrives(dx)) return "nothing came";
+  std::string got = Receive(dx);
+  WriteAll(caller, kEnterRest);
+  if (!DataArrives(dx)) return got + "; nothing more came";
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return got + Receive(dx);
+}
+
+TEST_F(DriverTest, CrLfAndCrNulAreOneEnterOnEveryKindOfLine) {
+  // The serial device stands in as a pseudo-terminal by its path.
+  for (const char* kind : {"device", "fd", "fd,telnet", "tcp", "unix"}) {
+    SCOPED_TRACE(kind);
+    const std::string name = kind;
+    int caller = -1;
+    std::optional<LoopbackListener> listener;
+    std::string unix_path;
+    int unix_listener = -1;
+    if (name == "device") {
+      Pty pty = KeepPty();
+      Cooked(pty.slave);
+      caller = pty.master;
+      Map(1, pty.path);
+    } else if (name.starts_with("fd")) {
+      int pair[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      Keep(pair[0]);
+      caller = Keep(pair[1]);
+      Map(1, "fd:" + std::to_string(pair[0]) +
+                 (name == "fd,telnet" ? ",telnet" : ""));
+    } else if (name == "tcp") {
+      listener.emplace();
+      Map(1, listener->Line());
+    } else {
+      unix_path = "/tmp/driver_test_enter_" + std::to_string(::getpid());
+      unix_listener = Keep(::socket(AF_UNIX, SOCK_STREAM, 0));
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strcpy(address.sun_path, unix_path.c_str());
+      ::unlink(unix_path.c_str());
+      ASSERT_EQ(::bind(unix_listener, reinterpret_cast<sockaddr*>(&address),
+                       sizeof address),
+                0);
+      ASSERT_EQ(::listen(unix_listener, 1), 0);
+      Map(1, "unix:" + unix_path);
+    }
+    ASSERT_EQ(Call(0x04, 0), 0x1954);
+    if (listener) caller = Keep(listener->Accept(1000));
+    if (unix_listener >= 0) {
+      caller = Keep(::accept(unix_listener, nullptr, nullptr));
+      ::unlink(unix_path.c_str());
+    }
+    ASSERT_GE(caller, 0);
+    EXPECT_EQ(EnterKeysReceived(caller, 0), kEnterKeys);
+    Call(0x05, 0);
+  }
+}
+
+TEST_F(DriverTest, CrLfAndCrNulAreOneEnterOnStdio) {
+  Pty pty = KeepPty();
+  Cooked(pty.slave);
+  const int code = InChild([&] {
+    ::dup2(pty.slave, STDIN_FILENO);
+    ::dup2(pty.slave, STDOUT_FILENO);
+    ::setenv("FOSSIL_COM1", "stdio", 1);
+    if (Call(0x04, 0) != 0x1954) std::_Exit(10);
+    std::_Exit(EnterKeysReceived(pty.master, 0) == kEnterKeys ? 0 : 11);
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(DriverTest, StdioLineOnACookedPtyIsRawAndRestoredAtProgramExit) {

@@ -25,17 +25,11 @@ void TelnetDecode(TelnetDecoder* decoder, std::string_view raw,
           decoder->state = State::kCommand;
           break;
         }
-        if (decoder->after_cr && (byte == '\0' || byte == '\n')) {
-          decoder->after_cr = false;
-          break;
-        }
-        decoder->after_cr = byte == '\r';
         out->push_back(c);
         break;
       case State::kCommand:
         if (byte == kIac) {
           decoder->state = State::kData;
-          decoder->after_cr = false;
           out->push_back(c);
         } else if (byte >= kWill && byte <= kDont) {
           decoder->state = State::kOption;

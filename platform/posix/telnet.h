@@ -3,10 +3,10 @@
 // Raw telnet on the caller's line, for a socket that the BBS hands over
 // undecoded. Out: the byte 255 (IAC) is doubled. In: IAC IAC is one 255;
 // option negotiation (IAC WILL/WONT/DO/DONT option), subnegotiation (IAC SB
-// ... IAC SE) and the other commands are removed; CR NUL and CR LF are one
-// CR. Negotiation is not answered: the BBS has settled the options before
-// handing the caller over, and the caller's line carries the program's
-// bytes only.
+// ... IAC SE) and the other commands are removed. (CR NUL and CR LF are
+// one Enter on every line, telnet or not: enter_key.h.) Negotiation is not
+// answered: the BBS has settled the options before handing the caller over,
+// and the caller's line carries the program's bytes only.
 
 #include <string>
 #include <string_view>
@@ -16,7 +16,6 @@ namespace platform::posix {
 struct TelnetDecoder {
   enum class State { kData, kCommand, kOption, kSub, kSubCommand };
   State state = State::kData;
-  bool after_cr = false;  // the last data byte was a CR
 };
 
 /// Appends to out the caller's bytes in raw; a sequence cut between two

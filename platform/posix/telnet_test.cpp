@@ -6,7 +6,7 @@
 namespace platform::posix {
 namespace {
 
-TEST(TelnetTest, CommandsAreRemovedAndLineEndsJoined) {
+TEST(TelnetTest, CommandsAreRemovedAndDataPasses) {
   struct Case {
     std::string raw;
     std::string want;
@@ -20,11 +20,10 @@ TEST(TelnetTest, CommandsAreRemovedAndLineEndsJoined) {
       {std::string("\377\372\030\000xterm\377\360Y", 12), "Y"},        // SB TTYPE ... SE
       {std::string("\377\372\037\377\377\000\120\377\360q", 10), "q"},        // IAC IAC inside SB
       {"\377\361\377\366x",                    "x"},         // NOP, AYT
-      {std::string("\r\0", 2),                 "\r"},
-      {"\r\n",                                 "\r"},
-      {"\r\r\n",                               "\r\r"},
-      {"\rx",                                  "\rx"},
-      {"\n",                                   "\n"},
+      // Line ends pass: the driver joins CR LF and CR NUL on every line.
+      {std::string("\r\0", 2),                 std::string("\r\0", 2)},
+      {"\r\n",                                 "\r\n"},
+      {"\r\377\361\n",                          "\r\n"},       // NOP inside
       {std::string("a\0b", 3),                 std::string("a\0b", 3)},
       {"\r\377\377",                           "\r\377"},
       {"\377\377\n",                           "\377\n"},
