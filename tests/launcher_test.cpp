@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/visit.h"
 #include "tests/support/visit.h"
 
 namespace {
@@ -41,9 +43,7 @@ class LauncherTest : public ::testing::Test {
     ASSERT_EQ(::mkdir(bbs_.File("e").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(bbs_.File("e/1").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(bbs_.File("e/1/temp").c_str(), 0755), 0);
-    std::string door_sys = "COM1\n38400\n8\n1\n38400\nY\nY\nY\nY\nJane Doe\n";
-    for (int line = 11; line <= 52; ++line) door_sys += "\n";
-    bbs_.Write("e/1/temp/door.sys", door_sys);
+    bbs_.Write("e/1/temp/door.sys", kShortDoorSys);
   }
 
   // Runs the command line through the shell, in the BBS's directory, on a
@@ -56,6 +56,7 @@ class LauncherTest : public ::testing::Test {
     options.environment.push_back("VOSK11D_LOG=" + bbs_.File("sysop.log"));
     for (const std::string& setting : environment)
       options.environment.push_back(setting);
+    // The shell is this machine's own: it runs under no emulator.
     return Child::Spawn({"/bin/sh", "-c", command_line}, options);
   }
 
@@ -79,6 +80,8 @@ TEST_F(LauncherTest, IsInstalledBesideTheDoor) {
 }
 
 TEST_F(LauncherTest, RunsAWholeVisitFromABbsShapedCommandLine) {
+  if (std::string_view(VOSK_TEST_EMULATOR) != "")
+    GTEST_SKIP() << "the launcher starts the door without the emulator";
   Child door = Start(Launcher() + " e/1/temp stdio");
   ASSERT_TRUE(door.WaitFor("(ANSI?) [Y/n] ")) << Printable(door.Output());
   door.Type("Y");
@@ -91,7 +94,7 @@ TEST_F(LauncherTest, RunsAWholeVisitFromABbsShapedCommandLine) {
       << Printable(door.Output());
   EXPECT_EQ(door.Wait(10000), 0);
   // The door ran in the node's directory, with the keyword DOOR.
-  EXPECT_EQ(bbs_.Read("e/1/temp/door!.inf"), "Jane Doe\r\n1\r\n38400\r\n");
+  EXPECT_EQ(bbs_.Read("e/1/temp/door!.inf"), kVisitDoorInfo);
   EXPECT_FALSE(bbs_.Exists("door!.inf"));
 }
 

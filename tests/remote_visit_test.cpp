@@ -95,21 +95,23 @@ TEST_P(RemoteVisitTest, FromTheBannerToX) {
 }
 
 TEST_P(RemoteVisitTest, EnterAsCrLfAtAPapersPauseTurnsOnePage) {
-  constexpr std::string_view kPause = "[Q to Quit or Any Other Key To Continue]";
   Visit visit(GetParam());
-  ASSERT_NO_FATAL_FAILURE(visit.Start());
+  ASSERT_NO_FATAL_FAILURE(Start(visit));
   ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
   visit.Type("C");  // papers 6 to 10
-  ASSERT_TRUE(visit.ReadUntil(kPaperPrompt)) << Printable(visit.Received());
+  ASSERT_TRUE(visit.ReadUntil(kGroupPromptMarker))
+      << Printable(visit.Received());
   visit.Type("A");  // No. 6, many pages long
-  ASSERT_TRUE(visit.ReadUntil(kPause)) << Printable(visit.Received());
+  ASSERT_TRUE(visit.ReadUntil(kQuitPromptMarker))
+      << Printable(visit.Received());
   const std::size_t first_page = visit.Received().size();
   // A terminal's Enter, as telnet clients and many terminals send it.
   visit.Type("\r\n");
-  ASSERT_TRUE(visit.ReadUntil(kPause)) << Printable(visit.Received());
+  ASSERT_TRUE(visit.ReadUntil(kQuitPromptMarker))
+      << Printable(visit.Received());
   visit.ReadRest();
   const std::string after = visit.Received().substr(first_page);
-  EXPECT_EQ(after.find(kPause), after.rfind(kPause))
+  EXPECT_EQ(after.find(kQuitPromptMarker), after.rfind(kQuitPromptMarker))
       << "one page, not two: " << Printable(after);
   visit.Type("q");
   ASSERT_TRUE(visit.ReadUntil(kMainMenuPrompt)) << Printable(visit.Received());
