@@ -9,6 +9,7 @@
 #include "errorlog/fatal_error.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace {
@@ -47,7 +48,12 @@ constexpr BaudCode kPcBoardBauds[] = {
 
 platform::File OpenDropFile(std::string_view name, std::string_view code) {
   platform::File file = platform::FileOpenRead(name);
-  if (!file.IsOpen()) FatalError(code);
+  if (!file.IsOpen()) {
+    platform::SysopLogCause("drop file " + std::string(name) +
+                            " not found in " + platform::CurrentDirectory() +
+                            " (ERROR " + std::string(code) + ")");
+    FatalError(code);
+  }
   return file;
 }
 

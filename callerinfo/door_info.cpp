@@ -9,6 +9,7 @@
 #include "callerinfo/read_rules.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 DoorInfoRecord DoorInfo;
@@ -31,7 +32,11 @@ constexpr Keyword kKeywords[] = {
 };
 // clang-format on
 
-[[noreturn]] void ShowUsage() {
+[[noreturn]] void ShowUsage(const std::string& given) {
+  platform::SysopLogCause(
+      (given.empty() ? std::string("no keyword given")
+                     : "no keyword: the BBS passed `" + given + "`") +
+      " (DOOR, WILD, SPIT, PCB4 or LOCL)");
   platform::LocalClearScreen();
   platform::LocalWrite(
       "Quorvane * Federalist Papers\r\n"
@@ -69,14 +74,18 @@ void LoadDoorInfo() {
       break;
     }
   }
-  if (chosen == nullptr) ShowUsage();
+  if (chosen == nullptr) ShowUsage(platform::CommandArgument(1));
   chosen->convert();
   ReadDoorInfoFile();
 }
 
 void ReadDoorInfoFile() {
   platform::File file = platform::FileOpenRead("door!.inf");
-  if (!file.IsOpen()) platform::ProgramExit(1);
+  if (!file.IsOpen()) {
+    platform::SysopLogCause("door!.inf was written but cannot be read: " +
+                            platform::FileLastFailure());
+    platform::ProgramExit(1);
+  }
   // The file is ours, written with CR LF: a line feed in it is part of the
   // name (a PCBoard name field may hold one), never a line end, so the
   // port and rate come back as they were written whatever the name holds.

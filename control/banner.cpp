@@ -9,6 +9,7 @@
 #include "doorio/door_console.h"
 #include "doorio/fossil_port.h"
 #include "platform/console.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace {
@@ -46,6 +47,7 @@ void BannerAndAnsiCheck() {
     FossilDeinit(port);
     platform::LocalWrite("\r\n");
   }
+  platform::SysopLogCause("the caller's terminal shows no ANSI colour");
   platform::ProgramExit(0);
 }
 
@@ -66,5 +68,6 @@ void ExitToBbs() {
     platform::LocalWrite("\r\n");
     platform::LocalWrite("\020ComPort De-initialized\r\n");
   }
+  platform::SysopLogCause("the caller left (X)");
   platform::ProgramExit(0);
 }

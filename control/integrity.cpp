@@ -8,6 +8,7 @@
 #include "control/integrity_stamp.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace {
@@ -29,9 +30,16 @@ std::string ReadWhole(const std::string& path) {
 
 void IntegritySelfCheck() {
   const std::string path = platform::SelfPath();
-  if (IntegrityStampValid(ReadWhole(path))) return;
-  platform::LocalWrite("Warning: the program file " +
-                       (path.empty() ? std::string("vosk11d") : path) +
+  const std::string contents = ReadWhole(path);
+  if (IntegrityStampValid(contents)) return;
+  const std::string name = path.empty() ? std::string("vosk11d") : path;
+  platform::SysopLogCause(
+      contents.empty()
+          ? "program file " + name + " cannot be read"
+          : "program file " + name +
+                " is damaged or has been altered (its checksum does not "
+                "match): install a fresh copy");
+  platform::LocalWrite("Warning: the program file " + name +
                        " is damaged or has been altered.\r\n"
                        "Install a fresh copy before running this door.\r\n");
   platform::ProgramExit(0);

@@ -10,10 +10,16 @@
 #include "menus/main_menu.h"
 #include "menus/text_color.h"
 #include "platform/console.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 #include "texts/text_store.h"
 
 void RunDoor() {
+  const std::string keyword = platform::CommandArgument(1);
+  platform::SysopLog("start: " +
+                     (keyword.empty() ? std::string("no keyword")
+                                      : "keyword " + keyword) +
+                     ", in " + platform::CurrentDirectory());
   IntegritySelfCheck();
   TextStoreInit();
   platform::LocalClearScreen();

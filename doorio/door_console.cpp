@@ -7,6 +7,7 @@
 
 #include "doorio/fossil_call.h"
 #include "platform/console.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace {
@@ -63,7 +64,10 @@ char DoorReadKey(std::uint16_t baud, std::uint8_t port) {
 
   if (local_key) return platform::LocalReadKey();
   // The limit wins over a byte that arrived at the very last poll.
-  if (polls == kPollLimit) HangUpExit(port);
+  if (polls == kPollLimit) {
+    platform::SysopLogCause("no key from the caller for three minutes");
+    HangUpExit(port);
+  }
 
   polls = 0;
   std::uint16_t answer;
@@ -95,6 +99,8 @@ void DoorStatusBlock(std::string_view message) {
 }
 
 void HangUpExit(std::uint8_t port) {
+  platform::SysopLogCause("the caller hung up: COM" + std::to_string(port) +
+                          " lost its carrier");
   FossilCall(kDeinitialize, port);
   // A small d on purpose: a hang-up reads apart from FossilDeinit's "Driver".
   DoorStatusBlock(" Fossil driver de-initialized.");

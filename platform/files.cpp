@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,11 +29,25 @@ constexpr int kDiskWriteError = 101;
 struct ReadBuffer {
   std::vector<char> bytes;
   std::size_t next = 0;
+  std::string name;  // as opened, for the sysop log
 };
 
 std::map<int, ReadBuffer>& Buffers() {
   static std::map<int, ReadBuffer> buffers;
   return buffers;
+}
+
+std::string& LastFailure() {
+  static std::string failure;
+  return failure;
+}
+
+void NoteFailure(std::string_view name, const char* what) {
+  LastFailure() = std::string(name) + ": " + what;
+}
+
+void NoteFailure(File file, int error_number) {
+  NoteFailure(Buffers()[file.handle].name, std::strerror(error_number));
 }
 
 // The name of an existing file that matches name without regard to case in
@@ -69,6 +84,7 @@ File OpenWith(std::string_view name, int flags, int* error) {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
+    NoteFailure(path, std::strerror(errno));
     if (error != nullptr) *error = DosOpenError(errno);
     return File{};
   }
@@ -79,11 +95,12 @@ File OpenWith(std::string_view name, int flags, int* error) {
       (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
        S_ISSOCK(info.st_mode))) {
     ::close(fd);
+    NoteFailure(path, "not a plain file");
     if (error != nullptr) *error = 5;
     return File{};
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  Buffers()[fd] = ReadBuffer{};
+  Buffers()[fd] = ReadBuffer{{}, 0, path};
   return File{fd};
 }
 
@@ -96,7 +113,10 @@ ReadBuffer& Filled(File file) {
   do {
     got = ::read(file.handle, buffer.bytes.data(), buffer.bytes.size());
   } while (got < 0 && errno == EINTR);
-  if (got < 0) RuntimeError(errno == EBADF ? 6 : kDiskReadError);
+  if (got < 0) {
+    NoteFailure(file, errno);
+    RuntimeError(errno == EBADF ? 6 : kDiskReadError);
+  }
   buffer.bytes.resize(static_cast<std::size_t>(got));
   return buffer;
 }
@@ -211,7 +231,11 @@ void FileWrite(File file, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(file.handle, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) RuntimeError(errno == EBADF ? 6 : kDiskWriteError);
+    if (put <= 0) {
+      const int error_number = put < 0 ? errno : ENOSPC;
+      NoteFailure(file, error_number);
+      RuntimeError(error_number == EBADF ? 6 : kDiskWriteError);
+    }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
 }
@@ -221,6 +245,8 @@ void FileWriteLine(File file, std::string_view text) {
   line += "\r\n";
   FileWrite(file, line);
 }
+
+std::string FileLastFailure() { return LastFailure(); }
 
 void FileClose(File file) {
   Buffers().erase(file.handle);

@@ -63,4 +63,9 @@ void FileWriteLine(File file, std::string_view text);
 /// Closes the file. A failed close is the standard stop.
 void FileClose(File file);
 
+/// The file and the system's words for the last open, read or write that
+/// failed ("door!.inf: Permission denied"); empty when none has. The sysop
+/// log names it beside a runtime error.
+std::string FileLastFailure();
+
 }  // namespace platform

@@ -22,6 +22,10 @@ void SetCommandLine(int argc, const char* const* argv);
 /// or empty text when there is no such argument.
 std::string CommandArgument(int index);
 
+/// The current directory, where the door reads and writes; empty when
+/// unknown.
+std::string CurrentDirectory();
+
 /// The full path of the program's own executable file; empty when unknown.
 std::string SelfPath();
 

@@ -11,6 +11,7 @@
 #include "platform/crc32.h"
 #include "platform/ems.h"
 #include "platform/files.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 #include "texts/text_store_format.h"
 
@@ -39,9 +40,11 @@ std::string InDirectory(std::string_view directory, std::string_view name) {
   return path;
 }
 
-platform::File OpenStoreFile() {
+// Opens the store; looked_in gets the places tried, for the sysop log.
+platform::File OpenStoreFile(std::string* looked_in) {
   platform::File file = platform::FileOpenRead(kStoreName);
   if (file.IsOpen()) return file;
+  *looked_in = platform::CurrentDirectory();
 
   const std::string self = platform::SelfPath();
   const std::size_t slash = self.rfind('/');
@@ -49,6 +52,7 @@ platform::File OpenStoreFile() {
     file = platform::FileOpenRead(self.substr(0, slash + 1) +
                                   std::string(kStoreName));
     if (file.IsOpen()) return file;
+    *looked_in += ", " + self.substr(0, slash + 1);
   }
 
   const std::string path = platform::PathVariable();
@@ -62,6 +66,7 @@ platform::File OpenStoreFile() {
     if (!directory.empty()) {
       file = platform::FileOpenRead(InDirectory(directory, kStoreName));
       if (file.IsOpen()) return file;
+      *looked_in += ", " + std::string(directory);
     }
     start = end + 1;
   }
@@ -105,13 +110,19 @@ void TextStoreInit() {
   TextStoreReset();
   platform::LocalWrite("\r\n\r\n");
   platform::LocalWrite("Initializing Overlay");
-  Store.file = OpenStoreFile();
+  std::string looked_in;
+  Store.file = OpenStoreFile(&looked_in);
   if (!Store.file.IsOpen()) {
+    platform::SysopLogCause("text store " + std::string(kStoreName) +
+                            " not found (looked in: " + looked_in + ")");
     platform::LocalWrite(" -Overlay Not Found! Halting Program.");
     platform::ProgramExit(kNotFoundExit);
   }
   const long long size = platform::FileSize(Store.file);
   if (!ReadIndex(Store.file, size)) {
+    platform::SysopLogCause("text store " + std::string(kStoreName) +
+                            " found, but it is damaged or cut short: "
+                            "reinstall");
     platform::LocalWrite(" -Overlay Manager Error! Halting Program.");
     platform::ProgramExit(kNoStoreExit);
   }

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/fake/fake_ems.h"
 #include "platform/fossil.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace fake {
@@ -38,6 +39,8 @@ struct State {
   bool reopened = false;
   int local_clears = 0;
   std::vector<std::string> events;
+  std::vector<std::string> sysop_log;
+  std::string sysop_cause;
   bool record_events = true;
   long now_ms = 0;
 };
@@ -93,6 +96,10 @@ const std::string& LocalStdout() { return FakePlatform().local_stdout; }
 int LocalClears() { return FakePlatform().local_clears; }
 const std::vector<std::string>& Events() { return FakePlatform().events; }
 long NowMs() { return FakePlatform().now_ms; }
+const std::vector<std::string>& SysopLogLines() {
+  return FakePlatform().sysop_log;
+}
+const std::string& SysopCause() { return FakePlatform().sysop_cause; }
 
 }  // namespace fake
 
@@ -174,6 +181,17 @@ void Delay(int milliseconds) {
 }
 
 void ProgramExit(int code) { throw fake::Exit{code}; }
+
+void SysopLog(std::string_view line) {
+  FakePlatform().sysop_log.emplace_back(line);
+}
+
+void SysopLogCause(std::string_view cause) {
+  std::string& kept = FakePlatform().sysop_cause;
+  if (kept.empty()) kept = cause;
+}
+
+std::string CurrentDirectory() { return "/bbs/node1"; }
 
 std::string SelfPath() { return FakePlatform().self_path; }
 std::string PathVariable() { return FakePlatform().path_variable; }

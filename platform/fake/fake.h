@@ -78,6 +78,11 @@ int LocalClears();
 /// "wait 10".
 const std::vector<std::string>& Events();
 
+/// The lines written to the sysop log, and the first cause given for the
+/// end (empty when none was).
+const std::vector<std::string>& SysopLogLines();
+const std::string& SysopCause();
+
 /// The fake time: the sum of all waits so far.
 long NowMs();
 

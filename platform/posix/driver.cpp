@@ -5,11 +5,16 @@
 #include "platform/posix/driver.h"
 
 #include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/fossil.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
+#include "platform/sysop_log.h"
 
 namespace platform {
 namespace {
@@ -42,12 +47,47 @@ void NoteOpenLines() {
     if (line.open) open_lines.push_back(&line);
 }
 
+// The port's setting as the sysop log quotes it.
+std::string Setting(int com, const std::string& value) {
+  const std::string name = "FOSSIL_COM" + std::to_string(com);
+  return value.empty() ? name + " unset, so COM" + std::to_string(com) +
+                             " is " + posix::ParsePortMapping(com, "")->path
+                       : name + "=" + value;
+}
+
+// Why a line could not be opened, in words, from the errno its open left.
+std::string OpenFailure(const posix::PortMapping& mapping, int error) {
+  if (mapping.kind == posix::LineKind::kFd)
+    return "descriptor " + std::to_string(mapping.fd) +
+           " is not open: the BBS passed none";
+  if (mapping.kind == posix::LineKind::kStdio)
+    return "standard input or output is closed";
+  std::string words = std::strerror(error);
+  for (char& c : words) c = static_cast<char>(std::tolower(c));
+  return words;
+}
+
 std::uint16_t Initialize(Line* line, int com) {
   if (line->open) return kDriverPresent;
+  const std::string value = posix::PortMapValue(com);
   const std::optional<posix::PortMapping> mapping =
-      posix::ParsePortMapping(com, posix::PortMapValue(com));
-  if (!mapping || !posix::LineOpen(line, *mapping)) return 0;
+      posix::ParsePortMapping(com, value);
+  if (!mapping) {
+    platform::SysopLogCause(
+        Setting(com, value) +
+        ": not a port setting (stdio, fd:N, tcp:HOST:PORT, unix:PATH or a "
+        "device path, then ,telnet or ,lock=RATE)");
+    return 0;
+  }
+  errno = 0;
+  if (!posix::LineOpen(line, *mapping)) {
+    platform::SysopLogCause(Setting(com, value) + ": " +
+                            OpenFailure(*mapping, errno));
+    return 0;
+  }
   if (mapping->kind == posix::LineKind::kStdio) stdio_line_opened = true;
+  platform::SysopLog("COM" + std::to_string(com) +
+                     " opened: " + Setting(com, value));
   NoteOpenLines();
   return kDriverPresent;
 }

@@ -128,16 +128,23 @@ int ConnectTcp(const PortMapping& mapping) {
                   a->ai_protocol);
     if (fd < 0) continue;
     bool connected = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-    if (!connected && errno == EINPROGRESS &&
-        (WaitFor(fd, POLLOUT, kConnectTimeoutMs) & POLLOUT) != 0) {
-      int error = 0;
-      socklen_t size = sizeof error;
-      connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-                  error == 0;
+    // errno is left saying why, for the sysop log.
+    if (!connected && errno == EINPROGRESS) {
+      errno = ETIMEDOUT;
+      if ((WaitFor(fd, POLLOUT, kConnectTimeoutMs) & POLLOUT) != 0) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        connected =
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+            error == 0;
+        if (!connected) errno = error;
+      }
     }
     if (!connected) {
+      const int error = errno;
       ::close(fd);
       fd = -1;
+      errno = error;
     }
   }
   ::freeaddrinfo(found);

@@ -21,6 +21,7 @@
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/local_output.h"
 #include "platform/posix/signals.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -123,6 +124,7 @@ bool LocalUserGone() {
 [[noreturn]] void ActOnBreak() {
   TheKeyboard().break_pending = false;
   LocalWrite("^C\r\n");
+  SysopLogCause("Ctrl-Break at the local keyboard");
   ProgramExit(255);
 }
 
@@ -198,7 +200,12 @@ char LocalReadKey() {
       k.keys.pop_front();
       return key;
     }
-    if (LocalUserGone()) ProgramExit(1);
+    if (LocalUserGone()) {
+      SysopLogCause(posix::HangUpSignalled()
+                        ? "the local terminal hung up"
+                        : "the local keyboard's input ended");
+      ProgramExit(1);
+    }
     Pump(EscapeWaitLeft());
   }
 }
@@ -208,7 +215,10 @@ void Delay(int milliseconds) {
   posix::DriverFlush();
   const std::int64_t end = NowMs() + milliseconds;
   for (;;) {
-    if (!posix::DriverLineOpen() && posix::HangUpSignalled()) ProgramExit(1);
+    if (!posix::DriverLineOpen() && posix::HangUpSignalled()) {
+      SysopLogCause("the local terminal hung up");
+      ProgramExit(1);
+    }
     const std::int64_t left = end - NowMs();
     if (left <= 0) return;
     pollfd wake{posix::SignalWakeFd(), POLLIN, 0};

@@ -16,6 +16,7 @@
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_output.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/sysop_log.h"
 #include "platform/posix/system.h"
 
 namespace platform {
@@ -54,7 +55,14 @@ void ProgramExit(int code) {
   posix::DriverReleaseAll();
   posix::LocalOutputFlush();
   posix::KeyboardShutdown();
+  posix::SysopLogEnd(code);
   std::_Exit(code);
+}
+
+std::string CurrentDirectory() {
+  char path[4096];
+  return ::getcwd(path, sizeof path) != nullptr ? std::string(path)
+                                                 : std::string();
 }
 
 std::string SelfPath() {

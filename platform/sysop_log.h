@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The sysop's log: the door's start, the line it opened, its end with the
+// exit code, and the cause of every failure in words, where a sysop looks
+// for them. On a line on standard input and output the door's terminal is
+// the caller's, so this log is the only place a failure can be told.
+
+#include <string_view>
+
+namespace platform {
+
+/// Writes one line to the sysop log.
+void SysopLog(std::string_view line);
+
+/// Says why the program is about to end. The first cause given stands; the
+/// end line, written as the program ends, carries it beside the exit code.
+void SysopLogCause(std::string_view cause);
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// The sysop log: every failure leaves a line naming its cause in the file
+// that VOSK11D_LOG names, also where the door's terminal is the caller's
+// (FOSSIL_COM1=stdio) and nothing may show there.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/printable.h"
+#include "tests/support/screens.h"
+#include "tests/support/visit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A node with its drop file; the door started with the log in a file.
+struct LoggedNode {
+  LoggedNode() { node.Write("door.sys", kShortDoorSys); }
+
+  Child Start(const std::vector<std::string>& arguments, const std::string& map,
+              bool terminal = true) {
+    ChildOptions options;
+    options.terminal = terminal;
+    options.environment = {"VOSK11D_LOG=" + logs.File("sysop.log"),
+                           "PATH=/nonexistent", "FOSSIL_COM1=" + map};
+    return node.Start(arguments, options);
+  }
+
+  // The lines of the log, each without its time and process number.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::string text = logs.Read("sysop.log");
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      const std::size_t after = line.find("]: ");
+      lines.push_back(after == std::string::npos ? line
+                                                 : line.substr(after + 3));
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  // The one end line; empty when there is not exactly one.
+  std::string EndLine() const {
+    std::string found;
+    int count = 0;
+    for (const std::string& line : Lines())
+      if (line.starts_with("end: ")) {
+        found = line;
+        ++count;
+      }
+    return count == 1 ? found : std::string();
+  }
+
+  DoorNode node;
+  TempDir logs;
+};
+
+TEST(SysopLogTest, FailuresUnderStdioSayTheirCauseInTheLogAndNothingOnScreen) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string end;  // the end line, or its beginning when it names paths
+  };
+  const Case cases[] = {
+      {"no text store", {"DOOR"},
+       "end: exit code 1: text store vosk11d.ovr not found (looked in: "},
+      {"a keyword cut short by the BBS", {"DOO"},
+       "end: exit code 1: no keyword: the BBS passed `DOO` (DOOR, WILD, SPIT, "
+       "PCB4 or LOCL)"},
+      {"an altered program file", {"DOOR"},
+       "end: exit code 0: program file "},
+      {"no drop file", {"DOOR"}, "end: exit code 1: drop file door.sys not found in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoggedNode node;
+    const std::string what = c.what;
+    if (what == "no text store") fs::remove(node.node.File("vosk11d.ovr"));
+    if (what == "no drop file") fs::remove(node.node.File("door.sys"));
+    if (what == "an altered program file")
+      std::ofstream(node.node.door(), std::ios::app | std::ios::binary) << 'x';
+    Child door = node.Start(c.arguments, "stdio");
+    // The usage screen waits for a key, unseen.
+    if (what == "a keyword cut short by the BBS") {
+      EXPECT_FALSE(door.WaitFor("Valid", 300));
+      door.Type("x");
+    }
+    EXPECT_EQ(door.Wait(8000), what == "an altered program file" ? 0 : 1);
+    EXPECT_EQ(Printable(door.Output()), "") << "nothing to the caller";
+    const std::string end = node.EndLine();
+    EXPECT_TRUE(end.starts_with(c.end)) << end << "\n" << node.logs.Read("sysop.log");
+    ASSERT_FALSE(node.Lines().empty());
+    EXPECT_TRUE(node.Lines()[0].starts_with("start: keyword " + c.arguments[0] +
+                                            ", in "))
+        << node.Lines()[0];
+    if (what == "no text store") {
+      EXPECT_NE(end.find(node.node.path()), std::string::npos) << end;
+    }
+    if (what == "an altered program file") {
+      EXPECT_NE(end.find(node.node.door() + " is damaged or has been altered"),
+                std::string::npos)
+          << end;
+    }
+    if (what == "no drop file") {
+      EXPECT_NE(end.find(node.node.path() + " (ERROR 002)"), std::string::npos)
+          << end;
+      // The specified lines stay, beside the log's.
+      EXPECT_EQ(node.node.Read("error.log").substr(0, 24),
+                "* ERROR 002 occurred on ");
+    }
+  }
+}
+
+TEST(SysopLogTest, EachPortMistakeSaysItsOwnCauseBesideError01) {
+  LoopbackListener closed;
+  closed.Close();
+  struct Case {
+    std::string map;
+    std::string end;
+  };
+  const Case cases[] = {
+      {closed.Line(), "end: exit code 1: FOSSIL_COM1=" + closed.Line() +
+                          ": connection refused"},
+      {"/nonexistent/ttyUSB7",
+       "end: exit code 1: FOSSIL_COM1=/nonexistent/ttyUSB7: no such file or "
+       "directory"},
+      {"tcp:127.0.0.1", "end: exit code 1: FOSSIL_COM1=tcp:127.0.0.1: not a "
+                        "port setting"},
+      {"fd:7", "end: exit code 1: FOSSIL_COM1=fd:7: descriptor 7 is not open: "
+               "the BBS passed none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    LoggedNode node;
+    Child door = node.Start({"DOOR"}, c.map);
+    EXPECT_EQ(door.Wait(8000), 1);
+    EXPECT_TRUE(node.EndLine().starts_with(c.end)) << node.logs.Read("sysop.log");
+    EXPECT_EQ(node.node.Read("error.log").substr(0, 23),
+              "* ERROR 01 occurred on ");
+    // The sysop's screen shows the driver's failure as before.
+    EXPECT_NE(door.Output().find("Error initializing COM1."), std::string::npos)
+        << Printable(door.Output());
+  }
+}
+
+TEST(SysopLogTest, AVisitLogsItsStartItsLineAndItsEnd) {
+  LoggedNode node;
+  Child door = node.Start({"DOOR"}, "stdio");
+  ASSERT_TRUE(door.WaitFor(kAnsiQuestionMarker)) << Printable(door.Output());
+  door.Type("n");
+  EXPECT_EQ(door.Wait(8000), 0);
+  const std::vector<std::string> lines = node.Lines();
+  ASSERT_EQ(lines.size(), 3u) << node.logs.Read("sysop.log");
+  EXPECT_EQ(lines[0], "start: keyword DOOR, in " +
+                          fs::canonical(node.node.path()).string());
+  EXPECT_EQ(lines[1], "COM1 opened: FOSSIL_COM1=stdio");
+  EXPECT_EQ(lines[2],
+            "end: exit code 0: the caller's terminal shows no ANSI colour");
+}
+
+}  // namespace
