@@ -33,10 +33,10 @@ constexpr Keyword kKeywords[] = {
 // clang-format on
 
 [[noreturn]] void ShowUsage(const std::string& given) {
-  platform::SysopLogCause(
-      (given.empty() ? std::string("no keyword given")
-                     : "no keyword: the BBS passed `" + given + "`") +
-      " (DOOR, WILD, SPIT, PCB4 or LOCL)");
+  platform::SysopLogCause((given.empty()
+                               ? std::string("no keyword given")
+                               : "no keyword: the BBS passed `" + given + "`") +
+                          " (DOOR, WILD, SPIT, PCB4 or LOCL)");
   platform::LocalClearScreen();
   platform::LocalWrite(
       "Quorvane * Federalist Papers\r\n"
@@ -66,7 +66,8 @@ constexpr Keyword kKeywords[] = {
 }  // namespace
 
 void LoadDoorInfo() {
-  const std::string keyword = UpperCase(platform::CommandArgument(1).substr(0, 4));
+  const std::string keyword =
+      UpperCase(platform::CommandArgument(1).substr(0, 4));
   const Keyword* chosen = nullptr;
   for (const Keyword& row : kKeywords) {
     if (keyword == row.keyword) {

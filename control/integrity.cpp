@@ -20,7 +20,8 @@ std::string ReadWhole(const std::string& path) {
   if (!file.IsOpen()) return {};
   const long long size = platform::FileSize(file);
   std::string contents(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  const long got = platform::FileReadAt(file, 0, contents.data(), contents.size());
+  const long got =
+      platform::FileReadAt(file, 0, contents.data(), contents.size());
   platform::FileClose(file);
   if (got != static_cast<long>(contents.size())) return {};
   return contents;

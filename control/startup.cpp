@@ -16,10 +16,10 @@
 
 void RunDoor() {
   const std::string keyword = platform::CommandArgument(1);
-  platform::SysopLog("start: " +
-                     (keyword.empty() ? std::string("no keyword")
-                                      : "keyword " + keyword) +
-                     ", in " + platform::CurrentDirectory());
+  platform::SysopLog(
+      "start: " +
+      (keyword.empty() ? std::string("no keyword") : "keyword " + keyword) +
+      ", in " + platform::CurrentDirectory());
   IntegritySelfCheck();
   TextStoreInit();
   platform::LocalClearScreen();

@@ -41,8 +41,8 @@ std::string Meaning(int number) {
 void RuntimeError(int number) {
   const std::string file = FileLastFailure();
   SysopLogCause("runtime error " + std::to_string(number) + ", " +
-                Meaning(number) + (file.empty() ? "" : ": " + file) +
-                ", in " + CurrentDirectory());
+                Meaning(number) + (file.empty() ? "" : ": " + file) + ", in " +
+                CurrentDirectory());
   LocalWrite("Runtime error " + std::to_string(number) + "\r\n");
   ProgramExit(number);
 }

@@ -42,8 +42,7 @@ void ExpectStartsAndFindsItsStore(const std::vector<std::string>& argv,
   options.directory = elsewhere.path();
   options.environment.push_back("PATH=" + path);
   Child door = StartDoor(argv[0], {argv.begin() + 1, argv.end()}, options);
-  ASSERT_TRUE(door.WaitFor(kPressAnyKeyMarker))
-      << Printable(door.Output());
+  ASSERT_TRUE(door.WaitFor(kPressAnyKeyMarker)) << Printable(door.Output());
   // A copy that was changed on the way fails its integrity check first.
   EXPECT_TRUE(door.Output().starts_with(kStoreOpened))
       << Printable(door.Output());
@@ -70,7 +69,8 @@ void ExpectCopyrightAgreesWithLicence(const fs::path& copyright_file) {
   const std::string licence = FileBytes(fs::path(VOSK_SOURCE_DIR) / "LICENSE");
   ASSERT_FALSE(licence.empty());
   EXPECT_TRUE(copyright.starts_with(
-      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+      "Format: "
+      "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
   EXPECT_NE(licence.find("Copyright (c) 2026 The vosk11d developers\n"),
             std::string::npos);
   EXPECT_NE(copyright.find("\nCopyright: 2026 The vosk11d developers\n"
@@ -89,7 +89,8 @@ void ExpectCopyrightAgreesWithLicence(const fs::path& copyright_file) {
   }
   EXPECT_NE(copyright.find(indented), std::string::npos)
       << "the MIT text in the copyright file differs from LICENSE";
-  EXPECT_NE(copyright.find("\nFiles: data/federalist-*.txt\n"), std::string::npos);
+  EXPECT_NE(copyright.find("\nFiles: data/federalist-*.txt\n"),
+            std::string::npos);
   EXPECT_NE(copyright.find("License: public-domain\n"), std::string::npos);
 }
 

@@ -12,7 +12,6 @@
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
 #include "tests/support/visit.h"
-#include "tests/support/visit.h"
 
 namespace {
 
@@ -122,8 +121,7 @@ TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
     Child launcher = Start(Launcher() + c.arguments);
     EXPECT_EQ(launcher.Wait(5000), 1);
     const std::string log = bbs_.Read("sysop.log");
-    EXPECT_NE(log.find(std::string("vosk11d-node[")), std::string::npos)
-        << log;
+    EXPECT_NE(log.find(std::string("vosk11d-node[")), std::string::npos) << log;
     EXPECT_NE(log.find(c.says), std::string::npos) << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
     if (c.on_terminal)

@@ -59,15 +59,20 @@ void ToTheMainMenu(Visit& visit) {
   ASSERT_TRUE(visit.ReadUntil(kMainMenuPrompt)) << Printable(visit.Received());
 }
 
+// On to the group menu of papers 6 to 10 (C on the main menu).
+void ToGroupMenuC(Visit& visit) {
+  ASSERT_NO_FATAL_FAILURE(Start(visit));
+  ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
+  visit.Type("C");
+  ASSERT_TRUE(visit.ReadUntil(kGroupPromptMarker))
+      << Printable(visit.Received());
+}
+
 class RemoteVisitTest : public ::testing::TestWithParam<Line> {};
 
 TEST_P(RemoteVisitTest, FromTheBannerToX) {
   Visit visit(GetParam());
-  ASSERT_NO_FATAL_FAILURE(Start(visit));
-  ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
-  visit.Type("C");  // papers 6 to 10
-  ASSERT_TRUE(visit.ReadUntil(kGroupPromptMarker))
-      << Printable(visit.Received());
+  ASSERT_NO_FATAL_FAILURE(ToGroupMenuC(visit));
   // Enter, any other key: back to the main menu. A telnet terminal sends it
   // as CR NUL, which must come as one key: a second one would show as one
   // more cursor move on the main menu.
@@ -96,11 +101,7 @@ TEST_P(RemoteVisitTest, FromTheBannerToX) {
 
 TEST_P(RemoteVisitTest, EnterAsCrLfAtAPapersPauseTurnsOnePage) {
   Visit visit(GetParam());
-  ASSERT_NO_FATAL_FAILURE(Start(visit));
-  ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
-  visit.Type("C");  // papers 6 to 10
-  ASSERT_TRUE(visit.ReadUntil(kGroupPromptMarker))
-      << Printable(visit.Received());
+  ASSERT_NO_FATAL_FAILURE(ToGroupMenuC(visit));
   visit.Type("A");  // No. 6, many pages long
   ASSERT_TRUE(visit.ReadUntil(kQuitPromptMarker))
       << Printable(visit.Received());
@@ -128,9 +129,9 @@ TEST_P(RemoteVisitTest, NoAnsiSendsTheCallerBackWithNothingAfterTheApology) {
   EXPECT_EQ(Printable(visit.Received()),
             Printable(std::string(kBanner) + std::string(kAnsiRefusal)));
   if (GetParam() != Line::kStdio) {
-    EXPECT_EQ(Printable(visit.LocalOutput()),
-              Printable(visit.Received() + std::string(kPortReleasedBlock) +
-                        "\r\n"));
+    EXPECT_EQ(
+        Printable(visit.LocalOutput()),
+        Printable(visit.Received() + std::string(kPortReleasedBlock) + "\r\n"));
   }
   EXPECT_EQ(visit.TerminalsProblem(), "");
 }
@@ -192,8 +193,7 @@ TEST(RemoteStartTest, NobodyListeningIsTheDriversFailureAndError01) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLine, RemoteVisitTest,
-                         ::testing::ValuesIn(kEveryLine),
-                         [](const auto& info) {
+                         ::testing::ValuesIn(kEveryLine), [](const auto& info) {
                            return std::string(LineName(info.param));
                          });
 

@@ -70,14 +70,17 @@ TEST(SysopLogTest, FailuresUnderStdioSayTheirCauseInTheLogAndNothingOnScreen) {
     std::string end;  // the end line, or its beginning when it names paths
   };
   const Case cases[] = {
-      {"no text store", {"DOOR"},
+      {"no text store",
+       {"DOOR"},
        "end: exit code 1: text store vosk11d.ovr not found (looked in: "},
-      {"a keyword cut short by the BBS", {"DOO"},
+      {"a keyword cut short by the BBS",
+       {"DOO"},
        "end: exit code 1: no keyword: the BBS passed `DOO` (DOOR, WILD, SPIT, "
        "PCB4 or LOCL)"},
-      {"an altered program file", {"DOOR"},
-       "end: exit code 0: program file "},
-      {"no drop file", {"DOOR"}, "end: exit code 1: drop file door.sys not found in "},
+      {"an altered program file", {"DOOR"}, "end: exit code 0: program file "},
+      {"no drop file",
+       {"DOOR"},
+       "end: exit code 1: drop file door.sys not found in "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,7 +99,8 @@ TEST(SysopLogTest, FailuresUnderStdioSayTheirCauseInTheLogAndNothingOnScreen) {
     EXPECT_EQ(door.Wait(8000), what == "an altered program file" ? 0 : 1);
     EXPECT_EQ(Printable(door.Output()), "") << "nothing to the caller";
     const std::string end = node.EndLine();
-    EXPECT_TRUE(end.starts_with(c.end)) << end << "\n" << node.logs.Read("sysop.log");
+    EXPECT_TRUE(end.starts_with(c.end)) << end << "\n"
+                                        << node.logs.Read("sysop.log");
     ASSERT_FALSE(node.Lines().empty());
     EXPECT_TRUE(node.Lines()[0].starts_with("start: keyword " + c.arguments[0] +
                                             ", in "))
@@ -132,17 +136,20 @@ TEST(SysopLogTest, EachPortMistakeSaysItsOwnCauseBesideError01) {
       {"/nonexistent/ttyUSB7",
        "end: exit code 1: FOSSIL_COM1=/nonexistent/ttyUSB7: no such file or "
        "directory"},
-      {"tcp:127.0.0.1", "end: exit code 1: FOSSIL_COM1=tcp:127.0.0.1: not a "
-                        "port setting"},
-      {"fd:7", "end: exit code 1: FOSSIL_COM1=fd:7: descriptor 7 is not open: "
-               "the BBS passed none"},
+      {"tcp:127.0.0.1",
+       "end: exit code 1: FOSSIL_COM1=tcp:127.0.0.1: not a "
+       "port setting"},
+      {"fd:7",
+       "end: exit code 1: FOSSIL_COM1=fd:7: descriptor 7 is not open: "
+       "the BBS passed none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.map);
     LoggedNode node;
     Child door = node.Start({"DOOR"}, c.map);
     EXPECT_EQ(door.Wait(8000), 1);
-    EXPECT_TRUE(node.EndLine().starts_with(c.end)) << node.logs.Read("sysop.log");
+    EXPECT_TRUE(node.EndLine().starts_with(c.end))
+        << node.logs.Read("sysop.log");
     EXPECT_EQ(node.node.Read("error.log").substr(0, 23),
               "* ERROR 01 occurred on ");
     // The sysop's screen shows the driver's failure as before.

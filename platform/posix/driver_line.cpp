@@ -120,7 +120,8 @@ int ConnectTcp(const PortMapping& mapping) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints, &found) != 0)
+  if (::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints,
+                    &found) != 0)
     return -1;
   int fd = -1;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
@@ -251,8 +252,8 @@ bool LineOpen(Line* line, const PortMapping& mapping) {
   int fd = -1;
   switch (mapping.kind) {
     case LineKind::kDevice:
-      fd =
-          ::open(mapping.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      fd = ::open(mapping.path.c_str(),
+                  O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       line->owned = true;
       break;
     case LineKind::kTcp:

@@ -32,10 +32,9 @@ void Write(int priority, std::string_view line) {
   if (file != nullptr && *file != '\0') {
     // Opened for each line, so that every node may share one file; a line
     // is one write at the file's end.
-    const int fd = ::open(file,
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY |
-                              O_NONBLOCK,
-                          0644);
+    const int fd = ::open(
+        file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+        0644);
     if (fd < 0) return;
     char stamp[32];
     const std::time_t now = std::time(nullptr);
@@ -43,8 +42,8 @@ void Write(int priority, std::string_view line) {
     ::localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     const std::string text = std::string(stamp) + " vosk11d[" +
-                             std::to_string(::getpid()) + "]: " +
-                             std::string(line) + "\n";
+                             std::to_string(::getpid()) +
+                             "]: " + std::string(line) + "\n";
     [[maybe_unused]] const ssize_t put = ::write(fd, text.data(), text.size());
     ::close(fd);
     return;

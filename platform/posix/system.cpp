@@ -62,7 +62,7 @@ void ProgramExit(int code) {
 std::string CurrentDirectory() {
   char path[4096];
   return ::getcwd(path, sizeof path) != nullptr ? std::string(path)
-                                                 : std::string();
+                                                : std::string();
 }
 
 std::string SelfPath() {
