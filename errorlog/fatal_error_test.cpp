@@ -34,7 +34,10 @@ TEST_F(FatalErrorTest, DateText) {
   const Case cases[] = {{1996, 1, 5, "01/05/1996"},
                         {1995, 3, 7, "03/07/1995"},
                         {2026, 12, 31, "12/31/2026"},
-                        {2026, 10, 22, "10/22/2026"}};
+                        {2026, 10, 22, "10/22/2026"},
+                        // Past the end of a 32-bit clock, signed and not.
+                        {2038, 1, 19, "01/19/2038"},
+                        {2106, 2, 7, "02/07/2106"}};
   for (const Case& c : cases) {
     fake::SetNow({c.year, c.month, c.day, 0, 0});
     EXPECT_EQ(DateText(), c.want);

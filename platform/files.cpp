@@ -23,6 +23,10 @@
 namespace platform {
 namespace {
 
+// A 32-bit off_t cannot read a directory of a large file system (EOVERFLOW)
+// nor a file past 2 GiB: 32-bit targets build with _FILE_OFFSET_BITS=64.
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide");
+
 constexpr int kDiskReadError = 100;
 constexpr int kDiskWriteError = 101;
 

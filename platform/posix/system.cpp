@@ -36,6 +36,18 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+// A 32-bit time_t ends in January 2038: 32-bit targets build with
+// _TIME_BITS=64 (and _FILE_OFFSET_BITS=64, which it needs).
+static_assert(sizeof(std::time_t) >= 8, "time_t must be 64 bits wide");
+
+DateTime LocalDateTime(std::int64_t seconds) {
+  const std::time_t when = seconds;
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min};
+}
+
 }  // namespace posix
 
 namespace {
@@ -77,12 +89,6 @@ std::string PathVariable() {
   return path == nullptr ? std::string() : std::string(path);
 }
 
-DateTime Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min};
-}
+DateTime Now() { return posix::LocalDateTime(std::time(nullptr)); }
 
 }  // namespace platform

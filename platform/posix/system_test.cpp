@@ -66,6 +66,45 @@ TEST(SystemTest, NowIsTheLocalTime) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// The moments around the end of a 32-bit time_t (2^31 seconds after 1970,
+// 2038-01-19 03:14:08 UTC) and well past it, in UTC and five hours behind.
+TEST(SystemTest, LocalDateTimeAfter2038) {
+  struct Case {
+    const char* zone;
+    std::int64_t seconds;
+    platform::DateTime want;
+  };
+  const Case cases[] = {
+      {"UTC0", 2147483647, {2038, 1, 19, 3, 14}},
+      {"UTC0", 2147483648, {2038, 1, 19, 3, 14}},
+      {"UTC0", 2147483708, {2038, 1, 19, 3, 15}},
+      {"UTC0", 4102444799, {2099, 12, 31, 23, 59}},
+      {"UTC0", 4102444800, {2100, 1, 1, 0, 0}},
+      {"EST+5", 2147483648, {2038, 1, 18, 22, 14}},
+      {"EST+5", 4102444800, {2099, 12, 31, 19, 0}},
+  };
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.terminal = false;
+    options.environment = {std::string("TZ=") + c.zone};
+    const Case* at = &c;
+    Child child = Child::Fork(
+        [at] {
+          ::tzset();
+          const platform::DateTime got =
+              platform::posix::LocalDateTime(at->seconds);
+          return got.year == at->want.year && got.month == at->want.month &&
+                         got.day == at->want.day &&
+                         got.hour == at->want.hour &&
+                         got.minute == at->want.minute
+                     ? 0
+                     : 1;
+        },
+        options);
+    EXPECT_EQ(child.Wait(), 0) << c.zone << " " << c.seconds;
+  }
+}
+
 TEST(SystemTest, ClosedStandardDescriptorsAreOpenedOnDevNull) {
   ChildOptions options;
   options.terminal = false;
