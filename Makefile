@@ -1,6 +1,23 @@
 # SPDX-License-Identifier: MIT
 # The two commands a new machine needs: make run, make test.
 
+# ARCH=arm64 or ARCH=armhf: the same for a Raspberry Pi class board, built
+# here with Debian's cross compilers into build-ARCH, every program of it
+# (the tests' too) run under qemu-user.
+ARCH ?=
+ifeq ($(ARCH),arm64)
+  CROSS_TRIPLE := aarch64-linux-gnu
+  EMULATOR := qemu-aarch64 -L /usr/$(CROSS_TRIPLE)
+else ifeq ($(ARCH),armhf)
+  CROSS_TRIPLE := arm-linux-gnueabihf
+  EMULATOR := qemu-arm -L /usr/$(CROSS_TRIPLE)
+else ifneq ($(ARCH),)
+  $(error ARCH is arm64 or armhf, or unset for this machine)
+endif
+ifneq ($(ARCH),)
+  BUILD ?= build-$(ARCH)
+  CROSS_FLAGS := --toolchain $(CURDIR)/cmake/$(CROSS_TRIPLE).cmake
+endif
 BUILD ?= build
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
@@ -14,7 +31,11 @@ PREFIX ?= /usr/local
 all: build
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+ifneq ($(ARCH),)
+	@missing=$$(tools/cross_needs.sh $(ARCH)); if [ -n "$$missing" ]; then \
+	  echo "ARCH=$(ARCH) needs: apt-get install" $$missing >&2; exit 1; fi
+endif
+	cmake -S . -B $(BUILD) -G Ninja $(CROSS_FLAGS) $(CMAKE_FLAGS)
 
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -22,7 +43,7 @@ build: $(BUILD)/build.ninja
 # Starts the door in local mode in a run directory of its own.
 run: build
 	mkdir -p $(BUILD)/run
-	cd $(BUILD)/run && ../vosk11d LOCL
+	cd $(BUILD)/run && $(EMULATOR) ../vosk11d LOCL
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

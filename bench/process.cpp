@@ -40,7 +40,8 @@ void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
   child.descriptors.push_back(
       {STDERR_FILENO, options.stderr_fd < 0 ? null_fd : options.stderr_fd});
   spawned->start_ns = NowNs();
-  spawned->child.emplace(Child::Spawn(argv, child));
+  spawned->child.emplace(Child::Spawn(
+      ProgramCommand(argv[0], {argv.begin() + 1, argv.end()}), child));
 }
 
 Reaped Reap(Child& child, int timeout_ms) {

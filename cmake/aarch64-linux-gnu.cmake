@@ -5,4 +5,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(VOSK_CROSS_TRIPLE aarch64-linux-gnu)
 set(VOSK_CROSS_QEMU qemu-aarch64)
+set(VOSK_DEB_ARCH arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -5,4 +5,5 @@
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(VOSK_CROSS_TRIPLE arm-linux-gnueabihf)
 set(VOSK_CROSS_QEMU qemu-arm)
+set(VOSK_DEB_ARCH armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -129,8 +130,12 @@ TEST(InstallTest, AnInstalledCopyRunsFromAnyDirectoryAndFindsItsStore) {
   ExpectInstalledFiles(prefix.path());
   // Through the link by its path, and by name along PATH as a BBS starts it.
   ExpectStartsAndFindsItsStore({prefix.File("bin/vosk11d")}, "/nonexistent");
-  ExpectStartsAndFindsItsStore({"/usr/bin/env", "vosk11d"},
-                               prefix.File("bin") + ":/usr/bin:/bin");
+  // qemu-user runs the file it is handed and cannot look a name up along
+  // PATH, nor can env start a program of another machine without a binfmt
+  // handler: a cross build's programs start by path only.
+  if (!ProgramsAreEmulated())
+    ExpectStartsAndFindsItsStore({"/usr/bin/env", "vosk11d"},
+                                 prefix.File("bin") + ":/usr/bin:/bin");
 }
 
 TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
@@ -148,6 +153,24 @@ TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
   for (const auto& entry : fs::directory_iterator(work.path()))
     if (entry.path().extension() == ".deb") packages.push_back(entry.path());
   ASSERT_EQ(packages.size(), 1u) << output;
+  // For the machine the program was built for (a cross build's target),
+  // depending on that machine's own C and C++ runtime packages.
+  ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-f", packages[0], "Architecture"},
+                    &output),
+            0)
+      << output;
+  EXPECT_EQ(output, VOSK_PACKAGE_ARCHITECTURE "\n");
+  EXPECT_TRUE(packages[0].filename().string().ends_with(
+      "_" VOSK_PACKAGE_ARCHITECTURE ".deb"))
+      << packages[0];
+  ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-f", packages[0], "Depends"},
+                    &output),
+            0)
+      << output;
+  EXPECT_TRUE(std::regex_match(
+      output, std::regex("libc6( \\(>= [0-9.]+\\))?, libgcc-s1( \\(>= [0-9.]+\\))?, "
+                         "libstdc\\+\\+6( \\(>= [0-9.]+\\))?\n")))
+      << output;
   const std::string root = work.File("root");
   ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", packages[0], root}, &output), 0)
       << output;

@@ -79,8 +79,11 @@ TEST_F(LauncherTest, IsInstalledBesideTheDoor) {
 }
 
 TEST_F(LauncherTest, RunsAWholeVisitFromABbsShapedCommandLine) {
-  if (std::string_view(VOSK_TEST_EMULATOR) != "")
-    GTEST_SKIP() << "the launcher starts the door without the emulator";
+  // The launcher is a shell script that execs the door; this machine's shell
+  // cannot exec a program of another machine without a binfmt handler for
+  // the emulator, which a cross build cannot count on.
+  if (ProgramsAreEmulated())
+    GTEST_SKIP() << "the shell cannot start an emulated program";
   Child door = Start(Launcher() + " e/1/temp stdio");
   ASSERT_TRUE(door.WaitFor("(ANSI?) [Y/n] ")) << Printable(door.Output());
   door.Type("Y");

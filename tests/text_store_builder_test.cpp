@@ -29,12 +29,12 @@ class TextStoreBuilderTest : public ::testing::Test {
 
   // Runs the builder on the directory's files; its exit code.
   int Build() {
-    std::vector<std::string> argv = {VOSK_BUILD_TEXT_STORE,
-                                     directory_.File("vosk11d.ovr"),
-                                     directory_.File("foreword.txt")};
+    std::vector<std::string> arguments = {directory_.File("vosk11d.ovr"),
+                                          directory_.File("foreword.txt")};
     for (int paper = 1; paper <= 85; ++paper)
-      argv.push_back(directory_.File(PaperName(paper)));
-    Child builder = Child::Spawn(argv);
+      arguments.push_back(directory_.File(PaperName(paper)));
+    Child builder =
+        Child::Spawn(ProgramCommand(VOSK_BUILD_TEXT_STORE, arguments));
     return builder.Wait(10000);
   }
 

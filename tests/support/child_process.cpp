@@ -344,6 +344,18 @@ int Child::Wait(int timeout_ms) {
   return status_;
 }
 
+std::vector<std::string> ProgramCommand(
+    const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+  std::istringstream emulator(VOSK_TEST_EMULATOR);
+  for (std::string word; emulator >> word;) command.push_back(word);
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+bool ProgramsAreEmulated() { return ProgramCommand("").size() > 1; }
+
 std::string InstallDoor(const std::string& binary, const TempDir& directory) {
   namespace fs = std::filesystem;
   const std::string copy = directory.File("vosk11d");

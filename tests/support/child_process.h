@@ -144,6 +144,14 @@ struct Pipe {
   int write = -1;
 };
 
+/// The command that runs a built program with these arguments: its path
+/// first, behind the emulator that VOSK_TEST_EMULATOR names (words apart by
+/// spaces) when the build is for another machine. Empty: none.
+std::vector<std::string> ProgramCommand(
+    const std::string& program, const std::vector<std::string>& arguments = {});
+/// True when built programs run behind an emulator (a cross build).
+bool ProgramsAreEmulated();
+
 /// Copies the built program into directory, with its text store
 /// (vosk11d.ovr) when one lies beside it, as a sysop installs the door;
 /// returns the path of the copy.

@@ -61,16 +61,6 @@ bool ReadInto(int fd, std::string* bytes, std::size_t at_most = 8192) {
 
 // --- Starting the door ---
 
-std::vector<std::string> ProgramCommand(
-    const std::string& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> command;
-  std::istringstream emulator(VOSK_TEST_EMULATOR);
-  for (std::string word; emulator >> word;) command.push_back(word);
-  command.push_back(program);
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return command;
-}
-
 void WithoutPortMap(ChildOptions* options) {
   for (int com = 0; com <= 256; ++com)
     options->environment.push_back("FOSSIL_COM" + std::to_string(com));

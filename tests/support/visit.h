@@ -25,12 +25,6 @@
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_listener.h"
 
-/// The command that runs a built program with these arguments: its path
-/// first, behind the emulator that VOSK_TEST_EMULATOR names (words apart by
-/// spaces) when the build is for another machine. Empty: none.
-std::vector<std::string> ProgramCommand(
-    const std::string& program, const std::vector<std::string>& arguments);
-
 /// Starts the door at program (an installed copy) as a BBS starts it: a
 /// session of its own, every signal at its default, none of this machine's
 /// port map (FOSSIL_COM<n>) in its environment; then options as given.

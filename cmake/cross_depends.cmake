@@ -1,0 +1,52 @@
+# SPDX-License-Identifier: MIT
+# Run by cpack as it starts, in a cross build: the Depends of the package,
+# one for each shared library the program needs (its NEEDED sonames), as
+# the shlibs file of Debian's cross library names the board's package. A
+# shlibs line without a version gets the cross library's own upstream
+# version, the one the program was linked against.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+set(arch ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+execute_process(COMMAND ${CPACK_VOSK_READELF} -d ${CPACK_VOSK_PROGRAM}
+  OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot read the shared libraries of ${CPACK_VOSK_PROGRAM}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${dynamic}")
+file(GLOB shlibs_files /var/lib/dpkg/info/*-${arch}-cross.shlibs)
+set(depends)
+foreach(entry ${needed})
+  # "Shared library: [libstdc++.so.6]" is "libstdc++ 6" in a shlibs file.
+  string(REGEX REPLACE ".*\\[(.*)\\.so\\.(.*)\\]" "\\1 \\2 " key "${entry}")
+  set(dependency)
+  foreach(shlibs ${shlibs_files})
+    file(STRINGS ${shlibs} lines)
+    foreach(line ${lines})
+      string(FIND "${line}" "${key}" at)
+      if(at EQUAL 0)
+        string(LENGTH "${key}" length)
+        string(SUBSTRING "${line}" ${length} -1 dependency)
+        string(REPLACE ":${arch}" "" dependency "${dependency}")
+        if(NOT dependency MATCHES "\\(")
+          get_filename_component(package ${shlibs} NAME_WE)
+          execute_process(COMMAND dpkg-query -W -f=\${Version} ${package}
+            OUTPUT_VARIABLE version)
+          string(REGEX REPLACE "-[^-]*$" "" version "${version}")
+          set(dependency "${dependency} (>= ${version})")
+        endif()
+        break()
+      endif()
+    endforeach()
+    if(dependency)
+      break()
+    endif()
+  endforeach()
+  if(NOT dependency)
+    message(FATAL_ERROR "no ${arch} cross package gives ${entry}")
+  endif()
+  list(APPEND depends "${dependency}")
+endforeach()
+list(REMOVE_DUPLICATES depends)
+list(SORT depends)
+list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
