@@ -24,14 +24,14 @@ TEST(TryCallerTest, AScriptedVisitSavesTheScreensTheDoorSends) {
   options.terminal = false;
   WithoutPortMap(&options);
   std::vector<std::string> arguments = {
-      "--local",          "local.log",  "wait:[Y/n] ",         "type:y",
-      "wait:Your Choice", "type:c",     "wait:Your Choice",    "save:menu.ans",
-      "--"};
+      "--local",          "local.log",        "wait:[Y/n] ",
+      "type:y",           "wait:Your Choice", "type:c",
+      "wait:Your Choice", "save:menu.ans",    "--"};
   // try_caller starts the door itself: through the emulator too.
   for (const std::string& word : ProgramCommand(dir.door(), {"DOOR"}))
     arguments.push_back(word);
-  Child caller = Child::Spawn(ProgramCommand(VOSK_TRY_CALLER, arguments),
-                              options);
+  Child caller =
+      Child::Spawn(ProgramCommand(VOSK_TRY_CALLER, arguments), options);
   // The script ends, the caller hangs up, the door ends.
   EXPECT_EQ(caller.Wait(15000), 0);
   // The saved screen starts at the main menu's clear, as the caller got it.

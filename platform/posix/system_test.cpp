@@ -94,8 +94,7 @@ TEST(SystemTest, LocalDateTimeAfter2038) {
           const platform::DateTime got =
               platform::posix::LocalDateTime(at->seconds);
           return got.year == at->want.year && got.month == at->want.month &&
-                         got.day == at->want.day &&
-                         got.hour == at->want.hour &&
+                         got.day == at->want.day && got.hour == at->want.hour &&
                          got.minute == at->want.minute
                      ? 0
                      : 1;
