@@ -175,6 +175,29 @@ TEST_P(RemoteVisitTest, HangingUpInTheMiddleOfAScreenEndsTheDoorAtOnce) {
   }
 }
 
+TEST(LocalCopyTest, TheSettingTurnsTheLocalCopyOffOrSendsItToAFile) {
+  TempDir logs;
+  const std::string file = logs.File("local-copy.log");
+  for (const std::string& setting : {std::string("off"), file}) {
+    SCOPED_TRACE(setting);
+    Visit visit(Line::kTcp);
+    visit.WriteDoorSys(SynchronetDoorSys());
+    ASSERT_TRUE(visit.Start({"VOSK11D_LOCAL_COPY=" + setting}));
+    ASSERT_TRUE(visit.ReadUntil(kAnsiQuestionMarker))
+        << Printable(visit.Received());
+    visit.Type("n");
+    EXPECT_EQ(visit.Wait(5000), 0);
+    visit.ReadRest();
+    // The caller's bytes are as ever; standard output gets none of the copy.
+    EXPECT_EQ(Printable(visit.Received()),
+              Printable(std::string(kBanner) + std::string(kAnsiRefusal)));
+    EXPECT_EQ(Printable(visit.LocalOutput()), "");
+  }
+  EXPECT_EQ(Printable(logs.Read("local-copy.log")),
+            Printable(std::string(kBanner) + std::string(kAnsiRefusal) +
+                      std::string(kPortReleasedBlock) + "\r\n"));
+}
+
 TEST(RemoteStartTest, NobodyListeningIsTheDriversFailureAndError01) {
   for (const Line line : {Line::kTcp, Line::kUnix}) {
     SCOPED_TRACE(LineName(line));

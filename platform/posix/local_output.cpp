@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,7 @@
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_screen.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -38,7 +41,8 @@ struct LocalOutput {
   Output direct;  // the screen before the re-open
   Output standard{STDOUT_FILENO, false, {}};
   bool reopened = false;
-  std::string pending;  // local output not yet written
+  bool copy_off = false;  // VOSK11D_LOCAL_COPY=off
+  std::string pending;    // local output not yet written
 };
 
 LocalOutput& TheLocalOutput() {
@@ -111,6 +115,7 @@ void LocalWrite(std::string_view bytes) {
   if (o.reopened) {
     // The echo of every byte sent comes this way, one byte at a time.
     if (posix::StdioLineOpen()) return;  // it would reach the caller twice
+    if (o.copy_off) return;
     Hold(bytes);
     return;
   }
@@ -127,7 +132,26 @@ void LocalReopenOnStdout() {
   Start();
   posix::LocalOutputFlush();
   if (::fcntl(STDOUT_FILENO, F_GETFL) < 0) RuntimeError(DosOpenError(errno));
-  TheLocalOutput().reopened = true;
+  LocalOutput& o = TheLocalOutput();
+  o.reopened = true;
+  // The sysop's setting for the local copy: "off", or a file to append it
+  // to (a BBS daemon's own output is no place for the echo of every screen).
+  const char* copy = std::getenv("VOSK11D_LOCAL_COPY");
+  if (copy == nullptr || *copy == '\0') return;
+  if (std::string_view(copy) == "off") {
+    o.copy_off = true;
+    return;
+  }
+  const int fd = ::open(
+      copy, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+      0644);
+  if (fd < 0) {
+    SysopLog("local copy: " + std::string(copy) + ": " + std::strerror(errno) +
+             "; no local copy is kept");
+    o.copy_off = true;
+    return;
+  }
+  o.standard = Output{fd, false, {}};
 }
 
 void LocalClearScreen() { LocalWrite("\033[2J\033[H"); }
