@@ -11,31 +11,40 @@
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 
-namespace {
-
-// The whole file, or nothing when it cannot be read.
-std::string ReadWhole(const std::string& path) {
-  if (path.empty()) return {};
-  platform::File file = platform::FileOpenRead(path);
-  if (!file.IsOpen()) return {};
-  const long long size = platform::FileSize(file);
-  std::string contents(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  const long got =
-      platform::FileReadAt(file, 0, contents.data(), contents.size());
-  platform::FileClose(file);
-  if (got != static_cast<long>(contents.size())) return {};
-  return contents;
-}
-
-}  // namespace
+// The stamp note, which the build's stamper fills in. Its section is
+// allocated, so it sits in a loadable segment, where stripping keeps it.
+asm(".pushsection .note.vosk11d, \"a\", %note\n"
+    ".balign 4\n"
+    ".long 8\n"  // the name's size
+    ".long 8\n"  // the descriptor's size: the stamp
+    ".long 1\n"  // the note's type
+    ".asciz \"vosk11d\"\n"
+    ".long 0, 0\n"
+    ".popsection\n");
 
 void IntegritySelfCheck() {
   const std::string path = platform::SelfPath();
-  const std::string contents = ReadWhole(path);
-  if (IntegrityStampValid(contents)) return;
+  platform::File file;
+  if (!path.empty()) file = platform::FileOpenRead(path);
+  const long long file_size = file.IsOpen() ? platform::FileSize(file) : -1;
+  const bool valid =
+      file_size > 0 &&
+      IntegrityStampValid([&](std::uint64_t offset, std::uint64_t size) {
+        // A damaged header may name any size: never more than the file has.
+        const auto end = static_cast<std::uint64_t>(file_size);
+        if (offset >= end) return std::string();
+        if (size > end - offset) size = end - offset;
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        const long got =
+            platform::FileReadAt(file, offset, bytes.data(), bytes.size());
+        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return bytes;
+      });
+  if (file.IsOpen()) platform::FileClose(file);
+  if (valid) return;
   const std::string name = path.empty() ? std::string("vosk11d") : path;
   platform::SysopLogCause(
-      contents.empty()
+      file_size <= 0
           ? "program file " + name + " cannot be read"
           : "program file " + name +
                 " is damaged or has been altered (its checksum does not "

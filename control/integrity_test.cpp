@@ -2,42 +2,70 @@
 #include "control/integrity.h"
 
 #include <string>
+#include <vector>
 
 #include "control/integrity_stamp.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/stamped_program.h"
 
 namespace {
 
 using IntegrityTest = DoorFileTest;
+using namespace stamped_program;
 
-TEST_F(IntegrityTest, StampedFilePasses) {
-  const std::string program = "\177ELF program bytes";
-  WriteFile("vosk11d", program + IntegrityStamp(program));
-  fake::SetSelfPath(directory_ + "/vosk11d");
-  EXPECT_EQ(EXIT_CODE_OF(IntegritySelfCheck()), -1);
-  EXPECT_EQ(fake::LocalScreen(), "");
+TEST_F(IntegrityTest, TheStampCoversTheLoadedBytesButTheFileHeaderAndItself) {
+  const std::string file = Stamped(true);
+  // CRC-32 of bytes 64 to 219 and 228 to 255 of the file, then their number:
+  // 184.
+  EXPECT_EQ(file.substr(kStampAt, kStampSize),
+            std::string("\x1b\x1c\xcb\x8e\xb8\x00\x00\x00", 8));
+}
+
+TEST_F(IntegrityTest, WhatStrippingChangesPassesInEitherClass) {
+  for (const bool wide : {true, false}) {
+    const std::string file = Stamped(wide);
+    std::string new_section_table = file;
+    Put(new_section_table, wide ? 40 : 32, 0x99, wide ? 8 : 4);
+    std::string other_symbols = file;
+    other_symbols.back() ^= 1;
+    const std::string cases[] = {file, file.substr(0, kLoaded), new_section_table,
+                                 other_symbols};
+    for (const std::string& c : cases) {
+      fake::Reset();
+      WriteFile("vosk11d", c);
+      fake::SetSelfPath(directory_ + "/vosk11d");
+      EXPECT_EQ(EXIT_CODE_OF(IntegritySelfCheck()), -1) << wide;
+      EXPECT_EQ(fake::LocalScreen(), "");
+    }
+  }
 }
 
 TEST_F(IntegrityTest, DamagedUnstampedOrMissingFileWarnsAndEndsWithZero) {
-  const std::string program = "\177ELF program bytes";
-  std::string damaged = program + IntegrityStamp(program);
-  damaged[5] ^= 1;
-  std::string restamped = program + IntegrityStamp(program);
-  restamped += "appended";
+  const std::string file = Stamped(false);
   struct Case {
     const char* name;
     std::string file;
   };
-  const Case cases[] = {{"one bit changed", damaged},
-                        {"no stamp", program},
-                        {"bytes after the stamp", restamped},
-                        {"empty", ""}};
+  std::vector<Case> cases = {{"a bit of code changed", file},
+                             {"a bit of data changed", file},
+                             {"a program header changed", file},
+                             {"the stamp changed", file},
+                             {"cut in the loaded bytes", file.substr(0, 250)},
+                             {"never stamped", Unstamped(false)},
+                             {"no ELF file", "\177ELF program bytes"},
+                             {"empty", ""}};
+  cases[0].file[150] ^= 1;
+  cases[1].file[240] ^= 1;
+  cases[2].file[52 + 32 + 16] ^= 1;  // the note segment's size
+  cases[3].file[kStampAt] ^= 1;
   for (const Case& c : cases) {
     fake::Reset();
     WriteFile("vosk11d", c.file);
     fake::SetSelfPath(directory_ + "/vosk11d");
     EXPECT_EQ(EXIT_CODE_OF(IntegritySelfCheck()), 0) << c.name;
-    EXPECT_NE(fake::LocalScreen().find(directory_ + "/vosk11d"), std::string::npos)
+    EXPECT_EQ(fake::LocalScreen(), "Warning: the program file " + directory_ +
+                                       "/vosk11d is damaged or has been altered.\r\n"
+                                       "Install a fresh copy before running this door.\r\n")
         << c.name;
   }
   fake::Reset();

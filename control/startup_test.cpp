@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "control/integrity_stamp.h"
 #include "menus/main_menu.h"
 #include "platform/system.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/screens.h"
+#include "tests/support/stamped_program.h"
 #include "texts/text_store_format.h"
 
 namespace {
@@ -27,8 +27,7 @@ class RunDoorTest : public DoorFileTest {
       modules.push_back(text);
     }
     store_ = TextStoreEncode(modules);
-    program_ = "the program";
-    program_ += IntegrityStamp(program_);
+    program_ = stamped_program::Stamped();
   }
 
   // Runs the visit with the carrier lost after status_calls status calls

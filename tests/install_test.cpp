@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The door as a sysop installs it: `cmake --install` into a prefix, and the
 // Debian package unpacked; each copy must start from any directory and find
-// its text store.
+// its text store. And the program after what packagers do to it: stripped
+// by strip or objcopy it still runs a whole visit, while a changed byte of
+// its code or constant data still fails its self-check.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,16 +99,48 @@ void ExpectCopyrightAgreesWithLicence(const fs::path& copyright_file) {
   EXPECT_NE(copyright.find("License: public-domain\n"), std::string::npos);
 }
 
-// The files of an install under root, as prefix/... names them.
-void ExpectInstalledFiles(const fs::path& root) {
+// The section headers' lines of readelf for the file.
+std::string Sections(const std::string& file) {
+  std::string output;
+  EXPECT_EQ(RunTool({VOSK_READELF, "-SW", file}, &output), 0) << output;
+  return output;
+}
+
+// The file offset and size of a section, from readelf's table; 0, 0 when
+// the file has no such section.
+std::pair<long, long> SectionPlace(const std::string& file, const std::string& name) {
+  std::istringstream table(Sections(file));
+  std::string line;
+  while (std::getline(table, line)) {
+    const std::size_t bracket = line.find(']');
+    if (line.find('[') == std::string::npos || bracket == std::string::npos) continue;
+    std::istringstream fields(line.substr(bracket + 1));
+    std::string section, type, address, offset, size;
+    if (fields >> section >> type >> address >> offset >> size && section == name)
+      return {std::stol(offset, nullptr, 16), std::stol(size, nullptr, 16)};
+  }
+  return {0, 0};
+}
+
+// The files of an install under root, as prefix/... names them; the
+// package's program is stripped.
+void ExpectInstalledFiles(const fs::path& root, bool stripped) {
   const fs::path built = fs::path(VOSK_BINARY);
   const fs::path link = root / "bin/vosk11d";
   ASSERT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "../lib/vosk11d/vosk11d");
-  // Byte for byte: no stripping, no rewritten run path.
-  const std::string program = FileBytes(root / "lib/vosk11d/vosk11d");
+  const fs::path installed = root / "lib/vosk11d/vosk11d";
+  const std::string program = FileBytes(installed);
   EXPECT_FALSE(program.empty());
-  EXPECT_TRUE(program == FileBytes(built)) << "the installed program differs";
+  if (stripped) {
+    const std::string sections = Sections(installed);
+    for (const char* name : {".symtab", ".debug_info", ".comment"})
+      EXPECT_EQ(sections.find(name), std::string::npos) << name << " left";
+    EXPECT_NE(sections.find(".note.vosk11d"), std::string::npos);
+  } else {
+    // Byte for byte: no rewritten run path.
+    EXPECT_TRUE(program == FileBytes(built)) << "the installed program differs";
+  }
   EXPECT_TRUE(FileBytes(root / "lib/vosk11d/vosk11d.ovr") ==
               FileBytes(built.parent_path() / "vosk11d.ovr"))
       << "the installed text store differs";
@@ -127,7 +163,7 @@ TEST(InstallTest, AnInstalledCopyRunsFromAnyDirectoryAndFindsItsStore) {
                     &output),
             0)
       << output;
-  ExpectInstalledFiles(prefix.path());
+  ExpectInstalledFiles(prefix.path(), false);
   // Through the link by its path, and by name along PATH as a BBS starts it.
   ExpectStartsAndFindsItsStore({prefix.File("bin/vosk11d")}, "/nonexistent");
   // qemu-user runs the file it is handed and cannot look a name up along
@@ -174,8 +210,61 @@ TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
   const std::string root = work.File("root");
   ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", packages[0], root}, &output), 0)
       << output;
-  ExpectInstalledFiles(fs::path(root) / "usr");
+  ExpectInstalledFiles(fs::path(root) / "usr", true);
   ExpectStartsAndFindsItsStore({root + "/usr/bin/vosk11d"}, "/nonexistent");
+}
+
+TEST(InstallTest, StrippedTheProgramStillRunsAWholeVisit) {
+  // Each treatment's commands, {} standing for the program's path.
+  const std::vector<std::vector<std::vector<std::string>>> treatments = {
+      {{VOSK_STRIP, "{}"}},
+      {{VOSK_STRIP, "--strip-unneeded", "{}"}},
+      // Debian's way: symbols and compiler notes out, debug file kept apart.
+      {{VOSK_STRIP, "--remove-section=.comment", "--remove-section=.note",
+        "--strip-unneeded", "{}"}},
+      {{VOSK_OBJCOPY, "--only-keep-debug", "{}", "{}.debug"},
+       {VOSK_OBJCOPY, "--strip-debug", "{}"},
+       {VOSK_OBJCOPY, "--add-gnu-debuglink={}.debug", "{}"}}};
+  for (const auto& commands : treatments) {
+    SCOPED_TRACE(commands.back()[1]);
+    Visit door;
+    const std::string before = door.node().Read("vosk11d");
+    for (const std::vector<std::string>& command : commands) {
+      std::string output;
+      std::vector<std::string> argv = command;
+      for (std::string& arg : argv)
+        if (const std::size_t at = arg.find("{}"); at != std::string::npos)
+          arg.replace(at, 2, door.node().File("vosk11d"));
+      ASSERT_EQ(RunTool(argv, &output), 0) << output;
+    }
+    ::unlink(door.node().File("vosk11d.debug").c_str());
+    ASSERT_LT(door.node().Read("vosk11d").size(), before.size());
+    door.Answer(ReadPaperThirteenRules());
+    ASSERT_TRUE(door.Start());
+    EXPECT_EQ(door.Wait(20000), 0) << Printable(door.LocalOutput());
+    EXPECT_NE(door.Received().find("every part.\r\n\r\nPUBLIUS."), std::string::npos)
+        << Printable(door.Received());
+  }
+}
+
+TEST(InstallTest, AChangedByteOfCodeOrConstantDataStillGivesTheWarning) {
+  for (const char* section : {".text", ".rodata"}) {
+    SCOPED_TRACE(section);
+    DoorNode node;
+    const std::string& program = node.door();
+    std::string output;
+    ASSERT_EQ(RunTool({VOSK_STRIP, program}, &output), 0) << output;
+    const auto [offset, size] = SectionPlace(program, section);
+    ASSERT_GT(size, 0);
+    std::string bytes = FileBytes(program);
+    bytes[static_cast<std::size_t>(offset + size / 2)] ^= 0x20;
+    std::ofstream(program, std::ios::binary | std::ios::trunc) << bytes;
+    Child door = node.Start({"LOCL"});
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(door.Output(), "Warning: the program file " + program +
+                                 " is damaged or has been altered.\r\n"
+                                 "Install a fresh copy before running this door.\r\n");
+  }
 }
 
 }  // namespace

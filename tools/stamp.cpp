@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Appends the integrity stamp to a built executable, or renews it.
+// Writes the integrity stamp into a built executable's stamp note, or
+// renews it.
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "control/integrity_stamp.h"
@@ -22,12 +24,13 @@ int main(int argc, char** argv) {
     }
     contents.assign(std::istreambuf_iterator<char>(in), {});
   }
-  // A relink writes a fresh file, but an interrupted build may leave a
-  // stamped one: never stamp twice.
-  if (IntegrityStampValid(contents)) contents.resize(contents.size() - kStampSize);
-  contents += IntegrityStamp(contents);
+  const std::optional<std::string> stamped = WithStamp(contents);
+  if (!stamped) {
+    std::fprintf(stderr, "%s: no ELF program with a vosk11d stamp note\n", argv[1]);
+    return 1;
+  }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.write(stamped->data(), static_cast<std::streamsize>(stamped->size()));
   if (!out.flush()) {
     std::perror(argv[1]);
     return 1;

@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "control/integrity_stamp.h"
 #include "control/startup.h"
 #include "platform/fake/fake.h"
 #include "platform/system.h"
 #include "tests/fuzz/support.h"
 #include "tests/support/program_state.h"
 #include "tests/support/screens.h"
+#include "tests/support/stamped_program.h"
 #include "texts/text_store_format.h"
 
 namespace {
@@ -43,8 +43,7 @@ void WriteStore() {
 
 // A program file with a valid stamp, for the integrity check.
 void WriteProgramFile() {
-  const std::string contents = "the program";
-  WriteFile("vosk11d", contents + IntegrityStamp(contents));
+  WriteFile("vosk11d", stamped_program::Stamped());
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
