@@ -39,7 +39,8 @@ struct StampLayout {
 /// An unsigned number of size bytes at offset in bytes; 0 past their end.
 inline std::uint64_t StampNumber(std::string_view bytes, std::size_t offset,
                                  int size, bool little_endian) {
-  if (offset > bytes.size() || bytes.size() - offset < static_cast<std::size_t>(size))
+  if (offset > bytes.size() ||
+      bytes.size() - offset < static_cast<std::size_t>(size))
     return 0;
   std::uint64_t value = 0;
   for (int i = 0; i < size; ++i) {
@@ -62,7 +63,8 @@ std::optional<StampLayout> FindStamp(Read read) {
   StampLayout layout;
   layout.little_endian = header[5] == 1;
   if (!layout.little_endian && header[5] != 2) return std::nullopt;
-  const auto number = [&](std::string_view bytes, std::size_t offset, int size) {
+  const auto number = [&](std::string_view bytes, std::size_t offset,
+                          int size) {
     return StampNumber(bytes, offset, size, layout.little_endian);
   };
   const int word = wide ? 8 : 4;
@@ -85,11 +87,14 @@ std::optional<StampLayout> FindStamp(Read read) {
     if (type == kLoad) {
       // The file header sits at the start of the first segment.
       const std::uint64_t start = offset < ehsize ? ehsize : offset;
-      if (offset + size > start) layout.covered.push_back({start, offset + size - start});
+      if (offset + size > start)
+        layout.covered.push_back({start, offset + size - start});
     } else if (type == kNote && !found) {
       // Notes are padded to 8 bytes in an 8-aligned segment, else to 4.
       const std::uint64_t pad = align == 8 ? 8 : 4;
-      const auto padded = [pad](std::uint64_t n) { return (n + pad - 1) / pad * pad; };
+      const auto padded = [pad](std::uint64_t n) {
+        return (n + pad - 1) / pad * pad;
+      };
       const std::string notes = read(offset, size);
       std::uint64_t at = 0;
       while (at + 12 <= notes.size()) {
@@ -99,7 +104,8 @@ std::optional<StampLayout> FindStamp(Read read) {
         const std::uint64_t desc_at = name_at + padded(namesz);
         if (desc_at + descsz > notes.size()) break;
         if (std::string_view(notes).substr(name_at, namesz) == kStampNoteName &&
-            number(notes, at + 8, 4) == kStampNoteType && descsz == kStampSize) {
+            number(notes, at + 8, 4) == kStampNoteType &&
+            descsz == kStampSize) {
           layout.stamp_offset = offset + desc_at;
           found = true;
           break;
@@ -150,7 +156,8 @@ bool IntegrityStampValid(Read read) {
   if (!layout) return false;
   const std::string stamp = read(layout->stamp_offset, kStampSize);
   // An unstamped note holds zeros; no program covers zero bytes.
-  return stamp == ComputeStamp(*layout, read) && stamp.substr(4) != std::string(4, '\0');
+  return stamp == ComputeStamp(*layout, read) &&
+         stamp.substr(4) != std::string(4, '\0');
 }
 
 /// A reader over bytes held in memory, for FindStamp and the rest.

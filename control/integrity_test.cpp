@@ -28,8 +28,8 @@ TEST_F(IntegrityTest, WhatStrippingChangesPassesInEitherClass) {
     Put(new_section_table, wide ? 40 : 32, 0x99, wide ? 8 : 4);
     std::string other_symbols = file;
     other_symbols.back() ^= 1;
-    const std::string cases[] = {file, file.substr(0, kLoaded), new_section_table,
-                                 other_symbols};
+    const std::string cases[] = {file, file.substr(0, kLoaded),
+                                 new_section_table, other_symbols};
     for (const std::string& c : cases) {
       fake::Reset();
       WriteFile("vosk11d", c);
@@ -63,9 +63,10 @@ TEST_F(IntegrityTest, DamagedUnstampedOrMissingFileWarnsAndEndsWithZero) {
     WriteFile("vosk11d", c.file);
     fake::SetSelfPath(directory_ + "/vosk11d");
     EXPECT_EQ(EXIT_CODE_OF(IntegritySelfCheck()), 0) << c.name;
-    EXPECT_EQ(fake::LocalScreen(), "Warning: the program file " + directory_ +
-                                       "/vosk11d is damaged or has been altered.\r\n"
-                                       "Install a fresh copy before running this door.\r\n")
+    EXPECT_EQ(fake::LocalScreen(),
+              "Warning: the program file " + directory_ +
+                  "/vosk11d is damaged or has been altered.\r\n"
+                  "Install a fresh copy before running this door.\r\n")
         << c.name;
   }
   fake::Reset();

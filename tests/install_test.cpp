@@ -108,15 +108,18 @@ std::string Sections(const std::string& file) {
 
 // The file offset and size of a section, from readelf's table; 0, 0 when
 // the file has no such section.
-std::pair<long, long> SectionPlace(const std::string& file, const std::string& name) {
+std::pair<long, long> SectionPlace(const std::string& file,
+                                   const std::string& name) {
   std::istringstream table(Sections(file));
   std::string line;
   while (std::getline(table, line)) {
     const std::size_t bracket = line.find(']');
-    if (line.find('[') == std::string::npos || bracket == std::string::npos) continue;
+    if (line.find('[') == std::string::npos || bracket == std::string::npos)
+      continue;
     std::istringstream fields(line.substr(bracket + 1));
     std::string section, type, address, offset, size;
-    if (fields >> section >> type >> address >> offset >> size && section == name)
+    if (fields >> section >> type >> address >> offset >> size &&
+        section == name)
       return {std::stol(offset, nullptr, 16), std::stol(size, nullptr, 16)};
   }
   return {0, 0};
@@ -242,28 +245,39 @@ TEST(InstallTest, StrippedTheProgramStillRunsAWholeVisit) {
     door.Answer(ReadPaperThirteenRules());
     ASSERT_TRUE(door.Start());
     EXPECT_EQ(door.Wait(20000), 0) << Printable(door.LocalOutput());
-    EXPECT_NE(door.Received().find("every part.\r\n\r\nPUBLIUS."), std::string::npos)
+    EXPECT_NE(door.Received().find("every part.\r\n\r\nPUBLIUS."),
+              std::string::npos)
         << Printable(door.Received());
   }
 }
 
 TEST(InstallTest, AChangedByteOfCodeOrConstantDataStillGivesTheWarning) {
-  for (const char* section : {".text", ".rodata"}) {
-    SCOPED_TRACE(section);
+  struct Case {
+    const char* section;
+    bool stripped;
+  };
+  const Case cases[] = {
+      {".text", false}, {".rodata", false}, {".text", true}, {".rodata", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + (c.stripped ? " stripped" : ""));
     DoorNode node;
     const std::string& program = node.door();
     std::string output;
-    ASSERT_EQ(RunTool({VOSK_STRIP, program}, &output), 0) << output;
-    const auto [offset, size] = SectionPlace(program, section);
+    if (c.stripped) {
+      ASSERT_EQ(RunTool({VOSK_STRIP, program}, &output), 0) << output;
+    }
+    const auto [offset, size] = SectionPlace(program, c.section);
     ASSERT_GT(size, 0);
     std::string bytes = FileBytes(program);
     bytes[static_cast<std::size_t>(offset + size / 2)] ^= 0x20;
     std::ofstream(program, std::ios::binary | std::ios::trunc) << bytes;
     Child door = node.Start({"LOCL"});
     EXPECT_EQ(door.Wait(), 0);
-    EXPECT_EQ(door.Output(), "Warning: the program file " + program +
-                                 " is damaged or has been altered.\r\n"
-                                 "Install a fresh copy before running this door.\r\n");
+    EXPECT_EQ(door.Output(),
+              "Warning: the program file " + program +
+                  " is damaged or has been altered.\r\n"
+                  "Install a fresh copy before running this door.\r\n");
+    EXPECT_FALSE(node.Exists("door!.inf"));
   }
 }
 

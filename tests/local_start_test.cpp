@@ -113,31 +113,4 @@ TEST_F(LocalStartTest, LocalVisitEndsWithOneWhenTheKeyboardGoes) {
   EXPECT_TRUE(door.WaitFor(kLocalNameMarker));
 }
 
-TEST_F(LocalStartTest, ADamagedProgramFileWarnsAndEndsWithZero) {
-  const std::string program = dir_.Read("vosk11d");
-  ASSERT_GT(program.size(), 4096u);
-  struct Case {
-    const char* what;
-    std::string contents;
-  };
-  std::string flipped = program;
-  flipped[program.size() / 2] ^= 0x01;
-  const Case cases[] = {
-      {"one bit changed", flipped},
-      {"stamp cut off", program.substr(0, program.size() - 16)},
-  };
-  for (const Case& c : cases) {
-    ::unlink(dir_.door().c_str());
-    dir_.Write("vosk11d", c.contents);
-    ASSERT_EQ(::chmod(dir_.door().c_str(), 0755), 0);
-    Child door = Start({"LOCL"});
-    EXPECT_EQ(door.Wait(), 0) << c.what;
-    EXPECT_NE(door.Output().find(dir_.door()), std::string::npos)
-        << c.what << ": " << Printable(door.Output());
-    EXPECT_EQ(door.Output().find(kLocalNameMarker), std::string::npos)
-        << c.what;
-    EXPECT_FALSE(dir_.Exists("door!.inf")) << c.what;
-  }
-}
-
 }  // namespace

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   }
   const std::optional<std::string> stamped = WithStamp(contents);
   if (!stamped) {
-    std::fprintf(stderr, "%s: no ELF program with a vosk11d stamp note\n", argv[1]);
+    std::fprintf(stderr, "%s: no ELF program with a vosk11d stamp note\n",
+                 argv[1]);
     return 1;
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

@@ -16,11 +16,14 @@ namespace stamped_program {
 // 256 bytes, a note segment holding the stamp note at 200), code from the
 // headers' end to the note, data after it up to 256, then what is not
 // loaded (symbols, say) to the end.
-inline constexpr std::size_t kNoteAt = 200, kStampAt = kNoteAt + 20, kLoaded = 256;
+inline constexpr std::size_t kNoteAt = 200, kStampAt = kNoteAt + 20,
+                             kLoaded = 256;
 
-inline void Put(std::string& bytes, std::size_t offset, std::uint64_t value, int size) {
+inline void Put(std::string& bytes, std::size_t offset, std::uint64_t value,
+                int size) {
   for (int i = 0; i < size; ++i)
-    bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    bytes[offset + static_cast<std::size_t>(i)] =
+        static_cast<char>(value >> (8 * i));
 }
 
 inline std::string Unstamped(bool wide) {
@@ -55,6 +58,8 @@ inline std::string Unstamped(bool wide) {
   return file + "symbols and debug sections";
 }
 
-inline std::string Stamped(bool wide = true) { return *WithStamp(Unstamped(wide)); }
+inline std::string Stamped(bool wide = true) {
+  return *WithStamp(Unstamped(wide));
+}
 
 }  // namespace stamped_program
