@@ -88,8 +88,17 @@ TEST(SysopLogTest, FailuresUnderStdioSayTheirCauseInTheLogAndNothingOnScreen) {
     const std::string what = c.what;
     if (what == "no text store") fs::remove(node.node.File("vosk11d.ovr"));
     if (what == "no drop file") fs::remove(node.node.File("door.sys"));
-    if (what == "an altered program file")
-      std::ofstream(node.node.door(), std::ios::app | std::ios::binary) << 'x';
+    if (what == "an altered program file") {
+      // A changed byte of the stamp note's checksum: any change of code or
+      // data fails the same way.
+      std::string program = node.node.Read("vosk11d");
+      const std::size_t note = program.find(
+          std::string("\x08\0\0\0\x08\0\0\0\x01\0\0\0vosk11d\0", 20));
+      ASSERT_NE(note, std::string::npos);
+      program[note + 20] ^= 1;
+      std::ofstream(node.node.door(), std::ios::trunc | std::ios::binary)
+          << program;
+    }
     Child door = node.Start(c.arguments, "stdio");
     // The usage screen waits for a key, unseen.
     if (what == "a keyword cut short by the BBS") {
