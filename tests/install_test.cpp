@@ -148,6 +148,10 @@ void ExpectInstalledFiles(const fs::path& root, bool stripped) {
               FileBytes(built.parent_path() / "vosk11d.ovr"))
       << "the installed text store differs";
   EXPECT_TRUE(fs::exists(root / "share/man/man1/vosk11d.1.gz"));
+  // The README's links to the guide and the pictures hold where it lies.
+  EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/README.md"));
+  EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/docs/sysop-guide.md"));
+  EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/docs/screen-paper.png"));
   // The launcher for a BBS's command line, beside the link it starts.
   EXPECT_EQ(FileBytes(root / "bin/vosk11d-node"),
             FileBytes(fs::path(VOSK_SOURCE_DIR) / "tools/vosk11d-node.sh"));
