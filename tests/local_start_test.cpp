@@ -74,11 +74,13 @@ TEST_F(LocalStartTest, CtrlBreakEndsWith255) {
     const char* what;
     std::string_view wait_for;  // the screen text after which Ctrl-C is typed
     const char* typed;          // the keys before it
+    const char* after;          // the screen after them, to the end
   };
   // clang-format off
   const Case cases[] = {
-    {"at the name prompt",     kLocalNameMarker,    "Jim"},
-    {"at the ANSI question",   kAnsiQuestionMarker, ""},
+    {"at the name prompt",     kLocalNameMarker,    "Jim", "^C\\r\\n"},
+    // The banner's colours are reset at the end, for the sysop's shell.
+    {"at the ANSI question",   kAnsiQuestionMarker, "",    "^C\\r\\n\\e[0m"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -91,7 +93,7 @@ TEST_F(LocalStartTest, CtrlBreakEndsWith255) {
     door.Type("\003");
     EXPECT_EQ(door.Wait(), 255) << c.what;
     EXPECT_EQ(Printable(door.OutputAfter(std::string(c.wait_for) + c.typed)),
-              "^C\\r\\n")
+              c.after)
         << c.what;
   }
 }

@@ -61,7 +61,9 @@ TEST(TextStoreStartTest, JunkUnderTheNameEndsWithTwoThoughAStoreLiesFurther) {
   run.Write("VOSK11D.OVR", "PUBLIUS\r\n");
   Child child = Start(bin, run, "/nonexistent");
   EXPECT_EQ(child.Wait(), 2);
-  EXPECT_EQ(Printable(child.Output()), Printable(kStoreRefused));
+  // The end puts the sysop's cursor on a line of its own.
+  EXPECT_EQ(Printable(child.Output()),
+            Printable(std::string(kStoreRefused) + "\r\n"));
 }
 
 TEST(TextStoreStartTest, NoStoreAnywhereEndsWithOneBeforeTheKeywordIsLookedAt) {
@@ -70,7 +72,8 @@ TEST(TextStoreStartTest, NoStoreAnywhereEndsWithOneBeforeTheKeywordIsLookedAt) {
   TempDir empty;
   Child child = Start(bin, bin, empty.path() + ":" + empty.path() + "/");
   EXPECT_EQ(child.Wait(), 1);
-  EXPECT_EQ(Printable(child.Output()), Printable(kStoreNotFound));
+  EXPECT_EQ(Printable(child.Output()),
+            Printable(std::string(kStoreNotFound) + "\r\n"));
 }
 
 }  // namespace

@@ -293,6 +293,9 @@ int HangUp(Session* s, bool completed) {
     std::fprintf(stderr, "\r\ntry_caller: the door did not end; killed\r\n");
     return 2;
   }
+  // The door's last colour would stay on the terminal after it.
+  if (::isatty(STDOUT_FILENO)) std::fputs("\033[0m", stdout);
+  std::fflush(stdout);
   std::fprintf(stderr, "\r\n[the door ended with exit code %d]\r\n",
                s->door_status);
   return completed ? 0 : 2;

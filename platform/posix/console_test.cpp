@@ -455,7 +455,8 @@ TEST(ConsoleOutputTest, HeldUntilAWaitAKeyReadOrTheEnd) {
   child.Type("k");
   EXPECT_FALSE(child.WaitFor("abc", 150));
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(child.Output(), "abc");
+  // The end puts the sysop's cursor on a line of its own.
+  EXPECT_EQ(child.Output(), "abc\r\n");
 }
 
 TEST(ConsoleOutputTest, AVanishedScreenNeverStopsTheDoor) {

@@ -32,14 +32,48 @@ struct Output {
   int fd = -1;
   bool gone = false;  // a screen that vanished loses its copy, not the door
   posix::LocalScreen screen;  // what a terminal needs of the bytes
+  bool terminal = false;      // the sysop's own terminal
+  // What the bytes written there left on it, for the end: a colour set,
+  // text on the cursor's line, and where an escape sequence is.
+  bool coloured = false;
+  bool line_has_text = false;
+  std::string sequence;  // from its ESC, while one is open
 };
+
+Output OutputTo(int fd) {
+  Output out;
+  out.fd = fd;
+  return out;
+}
+
+// Follows what the bytes do to the terminal's colours and cursor line.
+void Track(Output& out, std::string_view bytes) {
+  for (const char c : bytes) {
+    if (!out.sequence.empty()) {
+      out.sequence.push_back(c);
+      const auto byte = static_cast<unsigned char>(c);
+      if (out.sequence.size() == 2 && c == '[') continue;
+      if (byte < 0x40 || byte > 0x7E) continue;
+      if (c == 'm')
+        out.coloured = out.sequence != "\033[m" && out.sequence != "\033[0m";
+      if (out.sequence == "\033[2J") out.line_has_text = false;
+      out.sequence.clear();
+    } else if (c == '\033') {
+      out.sequence.push_back(c);
+    } else if (c == '\n') {
+      out.line_has_text = false;
+    } else if (static_cast<unsigned char>(c) >= 32) {
+      out.line_has_text = true;
+    }
+  }
+}
 
 struct LocalOutput {
   bool started = false;
   // Some FOSSIL_COM<n> is stdio; the environment does not change in a run.
   bool stdio_mapped = false;
   Output direct;  // the screen before the re-open
-  Output standard{STDOUT_FILENO, false, {}};
+  Output standard = OutputTo(STDOUT_FILENO);
   bool reopened = false;
   bool copy_off = false;  // VOSK11D_LOCAL_COPY=off
   std::string pending;    // local output not yet written
@@ -83,10 +117,10 @@ void Start() {
   o.stdio_mapped = posix::StdioIsMapped();
   const bool sysop_screen = !o.stdio_mapped;
   const bool utf8 = posix::LocaleIsUtf8();
-  o.direct.screen =
-      posix::LocalScreen(sysop_screen && ::isatty(o.direct.fd), utf8);
-  o.standard.screen =
-      posix::LocalScreen(sysop_screen && ::isatty(STDOUT_FILENO), utf8);
+  o.direct.terminal = sysop_screen && ::isatty(o.direct.fd);
+  o.standard.terminal = sysop_screen && ::isatty(STDOUT_FILENO);
+  o.direct.screen = posix::LocalScreen(o.direct.terminal, utf8);
+  o.standard.screen = posix::LocalScreen(o.standard.terminal, utf8);
   posix::KeyboardStart();
 }
 
@@ -104,8 +138,22 @@ void LocalOutputFlush() {
   LocalOutput& o = TheLocalOutput();
   if (o.pending.empty()) return;
   Output& out = Target();
-  WriteAll(out, out.screen.Translate(o.pending));
+  const std::string text = out.screen.Translate(o.pending);
+  WriteAll(out, text);
+  if (out.terminal) Track(out, text);
   o.pending.clear();
+}
+
+void LocalOutputEnd() {
+  LocalOutputFlush();
+  // The sysop's shell gets the terminal back in its own colours, on a line
+  // of its own.
+  Output& out = Target();
+  if (!out.terminal) return;
+  std::string tail;
+  if (out.coloured) tail += "\033[0m";
+  if (out.line_has_text) tail += "\r\n";
+  WriteAll(out, tail);
 }
 
 }  // namespace posix
@@ -151,7 +199,7 @@ void LocalReopenOnStdout() {
     o.copy_off = true;
     return;
   }
-  o.standard = Output{fd, false, {}};
+  o.standard = OutputTo(fd);
 }
 
 void LocalClearScreen() { LocalWrite("\033[2J\033[H"); }

@@ -9,4 +9,9 @@ namespace platform::posix {
 /// program waits (a key read, Delay) or ends, not written per byte.
 void LocalOutputFlush();
 
+/// The last of the local output, as the program ends: what is held, then,
+/// on the sysop's own terminal, the colours reset and the cursor put on a
+/// fresh line.
+void LocalOutputEnd();
+
 }  // namespace platform::posix

@@ -154,7 +154,9 @@ TEST(LocalScreenTest, ATerminalGetsUnicodeAndAHomeAfterEachClear) {
   EXPECT_EQ(Printable(child.Output()),
             Printable("\033[2J\033[H\342\226\272 start"
                       "\033[2J\033[1;37m\033[H"
-                      "\342\225\224\342\225\220\342\225\227"));
+                      "\342\225\224\342\225\220\342\225\227"
+                      // The end: the colours reset, the cursor on a new line.
+                      "\033[0m\r\n"));
 }
 
 TEST(LocalScreenTest, ATerminalOfAnotherCharacterSetGetsOnlyTheHome) {
@@ -162,7 +164,8 @@ TEST(LocalScreenTest, ATerminalOfAnotherCharacterSetGetsOnlyTheHome) {
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_EQ(Printable(child.Output()),
             Printable("\033[2J\033[H\020 start"
-                      "\033[2J\033[1;37m\033[H\311\315\273"));
+                      "\033[2J\033[1;37m\033[H\311\315\273"
+                      "\033[0m\r\n"));
 }
 
 TEST(LocalScreenTest, ATerminalThatIsTheBbssStaysByteForByte) {

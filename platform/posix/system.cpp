@@ -65,7 +65,7 @@ namespace {
 void ProgramExit(int code) {
   posix::EmsReleaseAll();
   posix::DriverReleaseAll();
-  posix::LocalOutputFlush();
+  posix::LocalOutputEnd();
   posix::KeyboardShutdown();
   posix::SysopLogEnd(code);
   std::_Exit(code);

@@ -131,7 +131,8 @@ TEST(SystemTest, ProgramExitEndsWithTheCodeAndWritesOutTheLocalOutput) {
       platform::ProgramExit(code);
     });
     EXPECT_EQ(child.Wait(), code);
-    EXPECT_EQ(child.Output(), "last words");
+    // On the sysop's terminal the cursor is left on a line of its own.
+    EXPECT_EQ(child.Output(), "last words\r\n");
   }
 }
 
