@@ -23,6 +23,7 @@ TEST(TryCallerTest, AScriptedVisitSavesTheScreensTheDoorSends) {
   options.directory = dir.path();
   options.terminal = false;
   WithoutPortMap(&options);
+  options.environment.push_back("VOSK11D_LOG=/dev/null");
   std::vector<std::string> arguments = {
       "--local",          "local.log",        "wait:[Y/n] ",
       "type:y",           "wait:Your Choice", "type:c",

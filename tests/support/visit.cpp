@@ -73,6 +73,9 @@ Child StartDoor(const std::string& program,
   ChildOptions bbs = options;
   bbs.environment.clear();
   WithoutPortMap(&bbs);
+  // The sysop log of a test's door stays out of this machine's system log;
+  // a test that reads the log names its own file.
+  bbs.environment.push_back("VOSK11D_LOG=/dev/null");
   bbs.environment.insert(bbs.environment.end(), options.environment.begin(),
                          options.environment.end());
   return Child::Spawn(ProgramCommand(program, arguments), bbs);
