@@ -348,6 +348,10 @@ TEST(BadFilesTest, AStoreLargerThanTheMemoryLimitIsReadFromItsFile) {
 #ifdef VOSK_SANITIZED
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit a ulimit -v";
 #endif
+  // Under qemu-user the limit bounds the emulator's own mappings (its code
+  // cache, its threads), not the emulated program's memory alone.
+  if (ProgramsAreEmulated())
+    GTEST_SKIP() << "an address-space limit does not reach an emulated program";
   // A store padded to 31 MiB, which the emulated expanded memory would
   // hold, under a limit of 24 MiB: the memory is not there, and the door
   // goes on with the file.

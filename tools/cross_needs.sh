@@ -10,6 +10,8 @@ case ${1:-} in
   *) echo "usage: $0 arm64|armhf" >&2; exit 2 ;;
 esac
 command -v "$triple-g++" >/dev/null || echo "g++-$triple"
+# Only recommended by the compiler, so named here for --no-install-recommends.
+[ -e "/usr/$triple/include/stdio.h" ] || echo "libc6-dev-$1-cross"
 command -v "$qemu" >/dev/null || echo qemu-user
 # GoogleTest is built from its sources for the target.
 [ -e /usr/src/googletest/CMakeLists.txt ] || echo googletest
