@@ -252,9 +252,7 @@ struct Delivery {
   std::vector<double> pss_mib, peak_mib;
 };
 
-double CpuNs(const VisitResult& visit) {
-  return CpuSeconds(visit.reaped.usage) * 1e9;
-}
+double CpuNs(const VisitResult& visit) { return double(visit.reaped.cpu_ns); }
 
 // The CPU time of a visit after its first byte, per byte delivered.
 double PerByteNs(const VisitResult& visit) {

@@ -131,10 +131,9 @@ std::string Where(const std::string& received) {
 }
 
 // Waits for the program's first bytes; its CPU time then, or -1.
-std::int64_t StartUpCpuNs(Link* link, int pid) {
+std::int64_t StartUpCpuNs(Link* link, const Spawned& spawned) {
   if (!link->ReadSome(kStepTimeoutMs)) return -1;
-  const ProcessSample sample = SampleProcess(pid);
-  return sample.ok ? sample.cpu_ns : -1;
+  return CpuSoFarNs(spawned);
 }
 
 // Reads until one of the prompts has come whole after from; its index, or
@@ -218,7 +217,7 @@ double DoorStartUpMs(const Programs& programs, LineKind kind) {
   Start(&started, {programs.door, "DOOR"}, kind, directory, &listener);
   double ms = -1;
   if (started.error.empty() && started.link.ReadSome(kStepTimeoutMs))
-    ms = double(started.link.last_read_ns - started.spawned.start_ns) / 1e6;
+    ms = double(started.link.last_read_ns - started.spawned.StartNs()) / 1e6;
   return ms;
 }
 
@@ -237,12 +236,12 @@ StoreCopy CopyStore(const Programs& programs, LineKind kind,
   Link& link = started.link;
   const std::size_t size = ReadFileSize(programs.store);
   if (started.error.empty() && link.ReadSome(kStepTimeoutMs))
-    copy.first_ms = double(link.last_read_ns - started.spawned.start_ns) / 1e6;
+    copy.first_ms = double(link.last_read_ns - started.spawned.StartNs()) / 1e6;
   while (copy.first_ms >= 0 && link.received.size() < size &&
          link.ReadSome(kStepTimeoutMs)) {
   }
   if (link.received.size() == size) {
-    copy.whole_ms = double(link.last_read_ns - started.spawned.start_ns) / 1e6;
+    copy.whole_ms = double(link.last_read_ns - started.spawned.StartNs()) / 1e6;
     if (barrier) barrier();
     copy.pss_kib = ProportionalKiB(started.spawned.child->pid());
     if (barrier) barrier();
@@ -251,7 +250,7 @@ StoreCopy CopyStore(const Programs& programs, LineKind kind,
   }
   // Its line closed, the copy ends by itself.
   link.HangUp();
-  copy.reaped = Reap(*started.spawned.child, kEndTimeoutMs);
+  copy.reaped = Reap(started.spawned, kEndTimeoutMs);
   if (copy.error.empty() && copy.reaped.code != 0)
     copy.error = "exit code " + std::to_string(copy.reaped.code);
   return copy;
@@ -272,7 +271,7 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
   }
   Link& link = started.link;
   const int pid = started.spawned.child->pid();
-  result.startup_cpu_ns = StartUpCpuNs(&link, pid);
+  result.startup_cpu_ns = StartUpCpuNs(&link, started.spawned);
 
   std::vector<std::size_t> marks;
   std::vector<std::int64_t> sent_ns, whole_ns;
@@ -311,7 +310,7 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
     if (key == 'X') break;
   }
   if (!hung_up) ReadToEnd(&link);
-  result.reaped = Reap(*started.spawned.child, kEndTimeoutMs);
+  result.reaped = Reap(started.spawned, kEndTimeoutMs);
   // X is the orderly end; a dropped line ends through the hang-up, code 1.
   const int want = hung_up ? 1 : 0;
   if (result.error.empty() && result.reaped.code != want)
@@ -346,7 +345,7 @@ VisitResult ReplayPages(const Programs& programs,
     return result;
   }
   Link& link = started.link;
-  result.startup_cpu_ns = StartUpCpuNs(&link, started.spawned.child->pid());
+  result.startup_cpu_ns = StartUpCpuNs(&link, started.spawned);
   std::vector<std::size_t> marks;
   std::vector<std::int64_t> sent_ns, whole_ns;
   std::size_t expected = 0;
@@ -366,7 +365,7 @@ VisitResult ReplayPages(const Programs& programs,
     sent_ns.push_back(NowNs());
   }
   ReadToEnd(&link);
-  result.reaped = Reap(*started.spawned.child, kEndTimeoutMs);
+  result.reaped = Reap(started.spawned, kEndTimeoutMs);
   if (result.error.empty() && result.reaped.code != 0)
     result.error = "reference exit code " + std::to_string(result.reaped.code);
   Finish(&result, link, marks, sent_ns, whole_ns);

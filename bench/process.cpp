@@ -2,15 +2,36 @@
 #include "bench/process.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 extern char** environ;
+
+namespace {
+
+// The CPU time of the calling process, from the first field of its
+// schedstat; read without allocating, as it runs in a forked child.
+std::int64_t SelfCpuNs() {
+  const int fd = ::open("/proc/self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[64];
+  const ssize_t got = ::read(fd, text, sizeof text);
+  ::close(fd);
+  std::int64_t ns = 0;
+  for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
+    ns = ns * 10 + (text[i] - '0');
+  return ns;
+}
+
+}  // namespace
 
 std::int64_t NowNs() {
   timespec now{};
@@ -39,16 +60,32 @@ void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
       {STDOUT_FILENO, options.stdout_fd < 0 ? null_fd : options.stdout_fd});
   child.descriptors.push_back(
       {STDERR_FILENO, options.stderr_fd < 0 ? null_fd : options.stderr_fd});
-  spawned->start_ns = NowNs();
+  void* shared = ::mmap(nullptr, sizeof(ExecNote), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) throw std::runtime_error("mmap");
+  ExecNote* note = new (shared) ExecNote{NowNs(), 0};
+  spawned->note.reset(note, [](ExecNote* n) { ::munmap(n, sizeof *n); });
+  child.before_exec = [note] {
+    note->cpu_ns = SelfCpuNs();
+    note->exec_ns = NowNs();
+    return true;
+  };
   spawned->child.emplace(Child::Spawn(
       ProgramCommand(argv[0], {argv.begin() + 1, argv.end()}), child));
 }
 
-Reaped Reap(Child& child, int timeout_ms) {
+Reaped Reap(Spawned& spawned, int timeout_ms) {
   Reaped reaped;
-  reaped.code = child.Wait(timeout_ms);
-  reaped.usage = child.Usage();
+  reaped.code = spawned.child->Wait(timeout_ms);
+  reaped.usage = spawned.child->Usage();
+  reaped.cpu_ns =
+      std::int64_t(CpuSeconds(reaped.usage) * 1e9) - spawned.note->cpu_ns;
   return reaped;
+}
+
+std::int64_t CpuSoFarNs(const Spawned& spawned) {
+  const ProcessSample sample = SampleProcess(spawned.child->pid());
+  return sample.ok ? sample.cpu_ns - spawned.note->cpu_ns : -1;
 }
 
 double CpuSeconds(const rusage& usage) {

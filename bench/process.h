@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +32,20 @@ struct SpawnOptions {
   bool keyboard_terminal = false;
 };
 
+/// What the started child notes just before it runs the program, in memory
+/// it shares with the bench: the fork and the child's setting up are the
+/// bench's cost, not the program's, and are left out of every figure.
+struct ExecNote {
+  std::int64_t exec_ns = 0;  // monotonic time
+  std::int64_t cpu_ns = 0;   // the child's CPU time so far
+};
+
 /// A program the bench started; killed and reaped at the end unless it was.
 struct Spawned {
   std::optional<Child> child;
-  std::int64_t start_ns = 0;  // taken just before the start
+  std::shared_ptr<ExecNote> note;
+  /// When the program itself started.
+  std::int64_t StartNs() const { return note->exec_ns; }
 };
 
 /// Starts argv[0] into spawned, in a new session with no controlling
@@ -47,10 +58,14 @@ void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
 struct Reaped {
   int code = -1;  // exit code, or 128 + signal; -1 when it did not end
   rusage usage{};
+  std::int64_t cpu_ns = 0;  // the program's own CPU time, from its start
 };
 
 /// Waits up to timeout_ms for the child to end; kills it when it has not.
-Reaped Reap(Child& child, int timeout_ms);
+Reaped Reap(Spawned& spawned, int timeout_ms);
+
+/// A running program's own CPU time, from its start; -1 when unknown.
+std::int64_t CpuSoFarNs(const Spawned& spawned);
 
 /// CPU seconds (user and system) of a resource usage.
 double CpuSeconds(const rusage& usage);
