@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,11 @@ constexpr std::size_t kPorts = 256;
 // from then on the terminal is the caller's.
 bool stdio_line_opened = false;
 
-// At namespace scope rather than inside a function: the lines are reached
-// twice for every byte sent, and a function's static is guarded each time.
-std::array<Line, kPorts> lines;
-
-std::array<Line, kPorts>& Lines() { return lines; }
+// A line exists only while its port is open: a door uses one port of the
+// 256. At namespace scope rather than inside a function: the lines are
+// reached twice for every byte sent, and a function's static is guarded
+// each time.
+std::array<std::unique_ptr<Line>, kPorts> lines;
 
 // The open lines, so that what runs before every pause of the program does
 // not walk all the ports.
@@ -43,8 +44,8 @@ std::vector<Line*> open_lines;
 
 void NoteOpenLines() {
   open_lines.clear();
-  for (Line& line : Lines())
-    if (line.open) open_lines.push_back(&line);
+  for (const std::unique_ptr<Line>& line : lines)
+    if (line) open_lines.push_back(line.get());
 }
 
 // The port's setting as the sysop log quotes it.
@@ -67,8 +68,9 @@ std::string OpenFailure(const posix::PortMapping& mapping, int error) {
   return words;
 }
 
-std::uint16_t Initialize(Line* line, int com) {
-  if (line->open) return kDriverPresent;
+std::uint16_t Initialize(std::size_t port) {
+  if (lines[port]) return kDriverPresent;
+  const int com = static_cast<int>(port) + 1;
   const std::string value = posix::PortMapValue(com);
   const std::optional<posix::PortMapping> mapping =
       posix::ParsePortMapping(com, value);
@@ -79,13 +81,15 @@ std::uint16_t Initialize(Line* line, int com) {
         "device path, then ,telnet or ,lock=RATE)");
     return 0;
   }
+  auto line = std::make_unique<Line>();
   errno = 0;
-  if (!posix::LineOpen(line, *mapping)) {
+  if (!posix::LineOpen(line.get(), *mapping)) {
     platform::SysopLogCause(Setting(com, value) + ": " +
                             OpenFailure(*mapping, errno));
     return 0;
   }
   if (mapping->kind == posix::LineKind::kStdio) stdio_line_opened = true;
+  lines[port] = std::move(line);
   platform::SysopLog("COM" + std::to_string(com) +
                      " opened: " + Setting(com, value));
   NoteOpenLines();
@@ -94,6 +98,8 @@ std::uint16_t Initialize(Line* line, int com) {
 
 void Release(Line* line) {
   posix::LineRelease(line);
+  for (std::unique_ptr<Line>& held : lines)
+    if (held.get() == line) held.reset();
   NoteOpenLines();
 }
 
@@ -102,28 +108,29 @@ void Release(Line* line) {
 std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
   if (registers.dx >= kPorts)
     return registers.ah == 0x02 ? kNoCharacter : kClosedStatus;
-  Line* line = &Lines()[registers.dx];
+  Line* line = lines[registers.dx].get();
   switch (registers.ah) {
     case 0x00:
-      if (!line->open) return kClosedStatus;
+      if (line == nullptr) return kClosedStatus;
       posix::LineSetParameters(line, registers.al);
       return posix::LineStatus(line);
     case 0x01:
-      if (!line->open) return kClosedStatus | kNoCharacter;
+      if (line == nullptr) return kClosedStatus | kNoCharacter;
       if (!posix::LineTransmit(line, static_cast<char>(registers.al)))
         return posix::LineStatusKnown(*line) | kNoCharacter;
       return posix::LineStatusKnown(*line);
     case 0x02: {
       char byte;
-      if (!line->open || !posix::LineReceive(line, &byte)) return kNoCharacter;
+      if (line == nullptr || !posix::LineReceive(line, &byte))
+        return kNoCharacter;
       return static_cast<unsigned char>(byte);
     }
     case 0x03:
-      return line->open ? posix::LineStatus(line) : kClosedStatus;
+      return line != nullptr ? posix::LineStatus(line) : kClosedStatus;
     case 0x04:
-      return Initialize(line, registers.dx + 1);
+      return Initialize(registers.dx);
     case 0x05:
-      if (line->open) Release(line);
+      if (line != nullptr) Release(line);
       return 0;
     default:
       return 0;
