@@ -106,10 +106,14 @@ std::string Sections(const std::string& file) {
   return output;
 }
 
-// The file offset and size of a section, from readelf's table; 0, 0 when
-// the file has no such section.
-std::pair<long, long> SectionPlace(const std::string& file,
-                                   const std::string& name) {
+struct SectionPlacement {
+  long address = 0, offset = 0, size = 0;
+};
+
+// Where a section is loaded and lies in the file, from readelf's table; all
+// 0 when the file has no such section.
+SectionPlacement SectionPlace(const std::string& file,
+                              const std::string& name) {
   std::istringstream table(Sections(file));
   std::string line;
   while (std::getline(table, line)) {
@@ -120,9 +124,28 @@ std::pair<long, long> SectionPlace(const std::string& file,
     std::string section, type, address, offset, size;
     if (fields >> section >> type >> address >> offset >> size &&
         section == name)
-      return {std::stol(offset, nullptr, 16), std::stol(size, nullptr, 16)};
+      return {std::stol(address, nullptr, 16), std::stol(offset, nullptr, 16),
+              std::stol(size, nullptr, 16)};
   }
-  return {0, 0};
+  return {};
+}
+
+// The address of a function in the built program, from its symbol table;
+// 0 when it has none of that name.
+long SymbolAddress(const std::string& symbol) {
+  std::string output;
+  EXPECT_EQ(RunTool({VOSK_READELF, "-sW", VOSK_BINARY}, &output), 0) << output;
+  std::istringstream table(output);
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string number, value, size, type, bind, visibility, index, name;
+    if (fields >> number >> value >> size >> type >> bind >> visibility >>
+            index >> name &&
+        type == "FUNC" && name == symbol)
+      return std::stol(value, nullptr, 16);
+  }
+  return 0;
 }
 
 // The files of an install under root, as prefix/... names them; the
@@ -270,10 +293,19 @@ TEST(InstallTest, AChangedByteOfCodeOrConstantDataStillGivesTheWarning) {
     if (c.stripped) {
       ASSERT_EQ(RunTool({VOSK_STRIP, program}, &output), 0) << output;
     }
-    const auto [offset, size] = SectionPlace(program, c.section);
-    ASSERT_GT(size, 0);
+    const SectionPlacement place = SectionPlace(program, c.section);
+    ASSERT_GT(place.size, 0);
+    // In code, a byte that the start never runs, where a change cannot
+    // crash the program before its check: the hang-up's. In data, the
+    // middle.
+    long at = place.offset + place.size / 2;
+    if (std::string(c.section) == ".text") {
+      const long hang_up = SymbolAddress("_Z10HangUpExith");
+      ASSERT_GT(hang_up, place.address);
+      at = hang_up - place.address + place.offset + 8;
+    }
     std::string bytes = FileBytes(program);
-    bytes[static_cast<std::size_t>(offset + size / 2)] ^= 0x20;
+    bytes[static_cast<std::size_t>(at)] ^= 0x20;
     std::ofstream(program, std::ios::binary | std::ios::trunc) << bytes;
     Child door = node.Start({"LOCL"});
     EXPECT_EQ(door.Wait(), 0);
