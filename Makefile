@@ -25,7 +25,7 @@ JOBS := $(shell nproc)
 
 PREFIX ?= /usr/local
 
-.PHONY: all build run test install package try pictures asan fuzz bench \
+.PHONY: all build door run test install package try pictures asan fuzz bench \
   format format-check cxx-files clean
 
 all: build
@@ -40,21 +40,31 @@ endif
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
+# The door and what it installs (its text store, man page, launcher), and
+# nothing of the tests: a C++ compiler, CMake and Ninja are all it needs.
+door: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target door
+
 # Starts the door in local mode in a run directory of its own.
-run: build
+run: door
 	mkdir -p $(BUILD)/run
 	cd $(BUILD)/run && $(EMULATOR) ../vosk11d LOCL
 
+# A build configured where GoogleTest was missing looks for it again.
 test: build
+	@[ -e $(BUILD)/unit_tests ] || { cmake $(BUILD) >/dev/null && cmake --build $(BUILD); }
+	@[ -e $(BUILD)/unit_tests ] || { echo "make test needs GoogleTest:" \
+	  "apt-get install libgtest-dev (Debian, Ubuntu)," \
+	  "dnf install gtest-devel (Fedora), or its sources in /usr/src/googletest" >&2; exit 1; }
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # PREFIX/lib/vosk11d/ holds the program and its text store, PREFIX/bin/vosk11d
 # links to it; DESTDIR=... stages the install elsewhere.
-install: build
+install: door
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package of the same, in $(BUILD)/package/.
-package: build
+package: door
 	cd $(BUILD) && cpack -G DEB -B package
 
 # The door as a remote caller sees it, on this terminal, with no BBS.

@@ -171,6 +171,7 @@ void ExpectInstalledFiles(const fs::path& root, bool stripped) {
               FileBytes(built.parent_path() / "vosk11d.ovr"))
       << "the installed text store differs";
   EXPECT_TRUE(fs::exists(root / "share/man/man1/vosk11d.1.gz"));
+  EXPECT_TRUE(fs::exists(root / "share/man/man1/vosk11d-node.1.gz"));
   // The README's links to the guide and the pictures hold where it lies.
   EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/README.md"));
   EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/docs/sysop-guide.md"));
