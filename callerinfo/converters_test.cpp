@@ -234,10 +234,19 @@ TEST_F(ConverterTest, MissingDropFileIsAFatalErrorWithTheConvertersCode) {
                         {ConvertPcBoardSys, "003"}};
   fake::SetNow({1995, 3, 7, 14, 5});
   std::string want_log;
-  for (const Case& c : cases) {
+  const char* const names[] = {"callinfo.bbs", "sfdoors.dat", "door.sys",
+                                "pcboard.sys"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    fake::Reset();
+    fake::SetNow({1995, 3, 7, 14, 5});
     EXPECT_EQ(EXIT_CODE_OF(c.convert()), 1) << c.code;
     want_log += std::string("* ERROR ") + c.code +
                 " occurred on 03/07/1995 at 2:05 pm\r\n";
+    // The sysop log names the file beside the line.
+    EXPECT_EQ(fake::SysopCause(), std::string("drop file ") + names[i] +
+                                      " not found in /bbs/node1 (ERROR " +
+                                      c.code + ")");
   }
   EXPECT_EQ(ReadFile("error.log"), want_log);
   EXPECT_EQ(ReadFile("door!.inf"), "");

@@ -134,6 +134,7 @@ TEST_F(DoorConsoleTest, CarrierLostWhileWaitingHangsUpAtTheNextHundredthPoll) {
   EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
   EXPECT_EQ(fake::NowMs(), 100 * 10);
   EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
+  EXPECT_EQ(fake::SysopCause(), "the caller hung up: COM2 lost its carrier");
 }
 
 TEST_F(DoorConsoleTest, InactivityLimitIs18000Polls) {
@@ -143,6 +144,7 @@ TEST_F(DoorConsoleTest, InactivityLimitIs18000Polls) {
   EXPECT_EQ(fake::CallerReceived(), "");
   EXPECT_NE(fake::LocalScreen().find("\365 Fossil driver de-initialized."),
             std::string::npos);
+  EXPECT_EQ(fake::SysopCause(), "no key from the caller for three minutes");
 }
 
 TEST_F(DoorConsoleTest, LimitWinsOverAByteArrivingAtThe18000thPoll) {
