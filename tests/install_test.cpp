@@ -148,9 +148,11 @@ long SymbolAddress(const std::string& symbol) {
   return 0;
 }
 
-// The files of an install under root, as prefix/... names them; the
-// package's program is stripped.
-void ExpectInstalledFiles(const fs::path& root, bool stripped) {
+// The files of an install under root, as prefix/... names them (prefix:
+// the install's own, where root was staged); the package's program is
+// stripped.
+void ExpectInstalledFiles(const fs::path& root, const std::string& prefix,
+                          bool stripped) {
   const fs::path built = fs::path(VOSK_BINARY);
   const fs::path link = root / "bin/vosk11d";
   ASSERT_TRUE(fs::is_symlink(link));
@@ -170,7 +172,17 @@ void ExpectInstalledFiles(const fs::path& root, bool stripped) {
   EXPECT_TRUE(FileBytes(root / "lib/vosk11d/vosk11d.ovr") ==
               FileBytes(built.parent_path() / "vosk11d.ovr"))
       << "the installed text store differs";
-  EXPECT_TRUE(fs::exists(root / "share/man/man1/vosk11d.1.gz"));
+  // The man page names the files where this install put them.
+  std::string page;
+  ASSERT_EQ(RunTool({"/bin/gzip", "-dc",
+                     (root / "share/man/man1/vosk11d.1.gz").string()},
+                    &page),
+            0);
+  EXPECT_NE(page.find("\n.IR " + prefix + "/lib/vosk11d/ ,\n"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("\n.I " + prefix + "/bin/vosk11d\n"), std::string::npos);
+  EXPECT_EQ(page.find("@PREFIX@"), std::string::npos);
   EXPECT_TRUE(fs::exists(root / "share/man/man1/vosk11d-node.1.gz"));
   // The README's links to the guide and the pictures hold where it lies.
   EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/README.md"));
@@ -194,7 +206,7 @@ TEST(InstallTest, AnInstalledCopyRunsFromAnyDirectoryAndFindsItsStore) {
                     &output),
             0)
       << output;
-  ExpectInstalledFiles(prefix.path(), false);
+  ExpectInstalledFiles(prefix.path(), prefix.path(), false);
   // Through the link by its path, and by name along PATH as a BBS starts it.
   ExpectStartsAndFindsItsStore({prefix.File("bin/vosk11d")}, "/nonexistent");
   // qemu-user runs the file it is handed and cannot look a name up along
@@ -241,7 +253,7 @@ TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
   const std::string root = work.File("root");
   ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", packages[0], root}, &output), 0)
       << output;
-  ExpectInstalledFiles(fs::path(root) / "usr", true);
+  ExpectInstalledFiles(fs::path(root) / "usr", "/usr", true);
   ExpectStartsAndFindsItsStore({root + "/usr/bin/vosk11d"}, "/nonexistent");
 }
 
