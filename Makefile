@@ -26,7 +26,7 @@ JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 
 .PHONY: all build door run test install package try pictures asan fuzz bench \
-  format format-check cxx-files clean
+  format format-check tidy cxx-files clean
 
 all: build
 
@@ -104,6 +104,14 @@ format: cxx-files
 
 format-check: cxx-files
 	$(CLANG_FORMAT) --dry-run --Werror $(CXX_FILES)
+
+# The checks of .clang-tidy over every source file of the build; a few
+# minutes, and not part of make test. The build's GCC-only warning options
+# mean nothing to clang.
+tidy: build
+	run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) \
+	  -extra-arg=-Wno-unknown-warning-option \
+	  '^$(CURDIR)/(bench|callerinfo|control|doorio|errorlog|menus|platform|tests|texts|tools)/'
 
 # Outside a git checkout the list is empty: say so rather than pass on nothing.
 cxx-files:
