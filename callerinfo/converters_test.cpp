@@ -79,7 +79,8 @@ TEST_F(ConverterTest, CallInfoAsTodaysBbsesWriteIt) {
                    "09/15/26 14:05", "2", "0"}));
   // clang-format on
   ConvertCallInfo();
-  EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "1", "38400")));
+  EXPECT_EQ(Printable(ReadFile("door!.inf")),
+            Printable(DoorInf("Jane Doe", "1", "38400")));
 
   // WWIV: mixed line ends and a bare "1" on line 29, too short for a port.
   // clang-format off
@@ -92,7 +93,8 @@ TEST_F(ConverterTest, CallInfoAsTodaysBbsesWriteIt) {
                 Lines({"03/15/80", "38400"}, "\r\n"));
   // clang-format on
   ConvertCallInfo();
-  EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "", "9600")));
+  EXPECT_EQ(Printable(ReadFile("door!.inf")),
+            Printable(DoorInf("Jane Doe", "", "9600")));
 }
 
 TEST_F(ConverterTest, SfDoors) {
@@ -122,7 +124,8 @@ TEST_F(ConverterTest, SfDoors) {
 std::string DoorSys(const std::string& line1, const std::string& rate,
                     const std::string& name, const std::string& end = "\n") {
   return Lines({line1, "38400", "8", "2", rate, "Y", "Y", "Y", "Y", name,
-                "Anytown, USA"}, end);
+                "Anytown, USA"},
+               end);
 }
 
 TEST_F(ConverterTest, DoorSys) {
@@ -166,13 +169,14 @@ TEST_F(ConverterTest, DoorSysOfFiftyTwoLinesInUpperCaseName) {
                    "3"}));
   // clang-format on
   ConvertDoorSys();
-  EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(DoorInf("Jane Doe", "1", "38400")));
+  EXPECT_EQ(Printable(ReadFile("door!.inf")),
+            Printable(DoorInf("Jane Doe", "1", "38400")));
 }
 
 // A 144-byte pcboard.sys record: blank-padded, baud code at offset 13, name
 // at offset 84, port at offset 125.
-std::string PcBoard(const std::string& code, const std::string& name,
-                    char port, char pad = ' ') {
+std::string PcBoard(const std::string& code, const std::string& name, char port,
+                    char pad = ' ') {
   std::string record(144, pad);
   record.replace(0, 11, "-1 0 0 0 -1");
   record.replace(13, code.size(), code);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "callerinfo/door_info.h"
-#include "callerinfo/converters.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "callerinfo/converters.h"
 #include "platform/system.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/screens.h"
@@ -29,10 +29,10 @@ TEST_F(LoadDoorInfoTest, KeywordsAreTheirFirstFourLettersInAnyCase) {
     bool wild;  // runs the callinfo.bbs converter; otherwise the usage screen
   };
   const Case cases[] = {
-      {{"WILD"}, true},        {{"wild"}, true},       {{"Wild"}, true},
-      {{"WILDCAT"}, true},     {{"wildcat.exe"}, true}, {{"WILD", "x"}, true},
-      {{"PCB"}, false},        {{"PCB", "4"}, false},   {{}, false},
-      {{""}, false},           {{" WILD"}, false},      {{"WIL"}, false},
+      {{"WILD"}, true},    {{"wild"}, true},        {{"Wild"}, true},
+      {{"WILDCAT"}, true}, {{"wildcat.exe"}, true}, {{"WILD", "x"}, true},
+      {{"PCB"}, false},    {{"PCB", "4"}, false},   {{}, false},
+      {{""}, false},       {{" WILD"}, false},      {{"WIL"}, false},
   };
   for (const Case& c : cases) {
     fake::Reset();
@@ -42,7 +42,8 @@ TEST_F(LoadDoorInfoTest, KeywordsAreTheirFirstFourLettersInAnyCase) {
     const bool usage =
         fake::LocalScreen().find("Valid command line entries are:") !=
         std::string::npos;
-    EXPECT_EQ(usage, !c.wild) << (c.arguments.empty() ? "none" : c.arguments[0]);
+    EXPECT_EQ(usage, !c.wild)
+        << (c.arguments.empty() ? "none" : c.arguments[0]);
     EXPECT_EQ(code, c.wild ? -1 : 1);
   }
 }
@@ -104,7 +105,8 @@ TEST_F(LoadDoorInfoTest, MissingDoorInfoFileEndsSilently) {
 
 TEST_F(LoadDoorInfoTest, StrangeDoorInfoFilesAreReadByTheRules) {
   std::string binary;
-  for (int byte = 0; byte < 256; ++byte) binary.push_back(static_cast<char>(byte));
+  for (int byte = 0; byte < 256; ++byte)
+    binary.push_back(static_cast<char>(byte));
   struct Case {
     const char* name;
     std::string file;
@@ -146,7 +148,11 @@ TEST_F(LoadDoorInfoTest, ConvertsThenReadsBack) {
 TEST_F(LoadDoorInfoTest, EveryNameComesBackAsWrittenWithItsPortAndRate) {
   // A PCBoard name field may hold LF bytes; none of them may end a line.
   const std::string names[] = {
-      "Bob\n2\n57600\n", "Bob\n0\n", "\nBob", "\n", "",
+      "Bob\n2\n57600\n",
+      "Bob\n0\n",
+      "\nBob",
+      "\n",
+      "",
       std::string(254, 'a') + "\n",
       std::string("\x01\x7f\xff Jane", 8),
   };

@@ -47,7 +47,8 @@ TEST_F(BannerTest, RemoteRefusalWaitsThenReleasesThePortAndEndsWithZero) {
     Remote();
     fake::CallerSends(std::string(1, key));
     EXPECT_EQ(EXIT_CODE_OF(BannerAndAnsiCheck()), 0);
-    EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kBanner + kAnsiRefusal));
+    EXPECT_EQ(Printable(fake::CallerReceived()),
+              Printable(kBanner + kAnsiRefusal));
     EXPECT_EQ(Printable(fake::LocalStdout()),
               Printable(kBanner + kAnsiRefusal + kPortReleasedBlock + "\r\n"));
     ASSERT_GE(fake::Events().size(), 3u);

@@ -49,8 +49,7 @@ TEST_F(DoorConsoleTest, CarrierLostMidTextEndsBeforeTheNextCharacter) {
   fake::CarrierLostAfterStatusCalls(3);
   EXPECT_EQ(EXIT_CODE_OF(DoorWrite(kBaud, kPort, "HELLO")), 1);
   EXPECT_EQ(fake::CallerReceived(), "HEL");
-  EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable("HEL" + kHangUpBlock));
+  EXPECT_EQ(Printable(fake::LocalScreen()), Printable("HEL" + kHangUpBlock));
   EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
   EXPECT_EQ(fake::FossilCalls().back().dx, 1);
 }

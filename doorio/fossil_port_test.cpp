@@ -21,8 +21,7 @@ TEST_F(FossilPortTest, InitCallsFunction04hWithThePortIndexAndShowsItsBlock) {
   EXPECT_EQ(call.al, 0x00);
   EXPECT_EQ(call.bx, 0);
   EXPECT_EQ(call.dx, 1);  // COM2
-  EXPECT_EQ(Printable(fake::LocalScreen()),
-            Printable(kDriverInitializedBlock));
+  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kDriverInitializedBlock));
   EXPECT_EQ(fake::CallerReceived(), "");
 }
 

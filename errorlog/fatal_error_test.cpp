@@ -15,11 +15,10 @@ TEST_F(FatalErrorTest, TimeText) {
     int hour, minute;
     const char* want;
   };
-  const Case cases[] = {{0, 0, "12:00 am"},  {0, 5, "12:05 am"},
-                        {0, 59, "12:59 am"}, {9, 30, "9:30 am"},
-                        {11, 59, "11:59 am"}, {12, 0, "12:00 pm"},
-                        {12, 59, "12:59 pm"}, {13, 0, "1:00 pm"},
-                        {23, 59, "11:59 pm"}};
+  const Case cases[] = {
+      {0, 0, "12:00 am"},   {0, 5, "12:05 am"},   {0, 59, "12:59 am"},
+      {9, 30, "9:30 am"},   {11, 59, "11:59 am"}, {12, 0, "12:00 pm"},
+      {12, 59, "12:59 pm"}, {13, 0, "1:00 pm"},   {23, 59, "11:59 pm"}};
   for (const Case& c : cases) {
     fake::SetNow({1995, 3, 7, c.hour, c.minute});
     EXPECT_EQ(TimeText(), c.want) << c.hour << ":" << c.minute;
@@ -76,7 +75,8 @@ TEST_F(FatalErrorTest, EndOfFileMarkIsReplaced) {
   WriteFile("news.dat", "\032" + std::string(200, 'n'));
   EXPECT_EQ(EXIT_CODE_OF(FatalError("003")), 1);
   EXPECT_EQ(ReadFile("error.log"), "old\r\n" + line);
-  EXPECT_EQ(ReadFile("news.dat"), "\032" + std::string(200, 'n') + line + "\r\n");
+  EXPECT_EQ(ReadFile("news.dat"),
+            "\032" + std::string(200, 'n') + line + "\r\n");
 }
 
 TEST_F(FatalErrorTest, MarkInTheTailIsCutAtTheFirstOne) {
@@ -84,7 +84,8 @@ TEST_F(FatalErrorTest, MarkInTheTailIsCutAtTheFirstOne) {
   WriteFile("error.log", std::string(300, 'a') + "\032b\032c");
   EXPECT_EQ(EXIT_CODE_OF(FatalError("01")), 1);
   EXPECT_EQ(ReadFile("error.log"),
-            std::string(300, 'a') + "* ERROR 01 occurred on 03/07/1995 at 2:05 pm\r\n");
+            std::string(300, 'a') +
+                "* ERROR 01 occurred on 03/07/1995 at 2:05 pm\r\n");
 }
 
 TEST_F(FatalErrorTest, UnwritableLogIsTheStandardStop) {

@@ -13,24 +13,13 @@
 
 namespace {
 
-constexpr std::uint16_t kBaud = 2400;
-constexpr std::uint8_t kPort = 2;
-
-const std::string kMainMenuKeyLoop = "\033[19;47H";
-
-class MainMenuTest : public DoorTest {
- protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    DoorInfo.Port = kPort;
-    DoorInfo.Baud = kBaud;
-  }
-};
+using MainMenuTest = RemoteCallerTest;
 
 TEST_F(MainMenuTest, DrawsTheTwentyEntriesThenPlacesTheCursorAfterThePrompt) {
   fake::CallerSends("A");
   MainMenu();
-  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kMainMenu + kMainMenuKeyLoop));
+  EXPECT_EQ(Printable(fake::CallerReceived()),
+            Printable(kMainMenu + kMainMenuKeyLoop));
   EXPECT_EQ(MenuChoice, 'A');
 }
 
@@ -169,8 +158,8 @@ class MenuDispatchModuleTest : public DoorFileTest {
     fake::Reset();
     TextStoreReset();
     TextStoreInit();
-    DoorInfo.Port = kPort;
-    DoorInfo.Baud = kBaud;
+    DoorInfo.Port = kRemotePort;
+    DoorInfo.Baud = kRemoteBaud;
     TextColor = "\033[1;32m";
   }
 
@@ -187,7 +176,8 @@ TEST_F(MenuDispatchModuleTest, AClearsThenRunsTheForewordAndReturnsAtOnce) {
   EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), -1);
   EXPECT_EQ(Printable(fake::CallerReceived()),
             Printable("\033[2J" + ModuleScreen(0)));
-  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'A') << "a key too many was read";
+  EXPECT_EQ(DoorReadKey(kRemoteBaud, kRemotePort), 'A')
+      << "a key too many was read";
 }
 
 TEST_F(MenuDispatchModuleTest, ALetterAtThePromptRunsThatPaperOfTheGroup) {

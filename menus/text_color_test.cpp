@@ -8,19 +8,7 @@
 
 namespace {
 
-constexpr std::uint16_t kBaud = 2400;
-constexpr std::uint8_t kPort = 2;
-
-const std::string kColorKeyLoop = "\033[18;41H";
-
-class TextColorTest : public DoorTest {
- protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    DoorInfo.Port = kPort;
-    DoorInfo.Baud = kBaud;
-  }
-};
+using TextColorTest = RemoteCallerTest;
 
 TEST_F(TextColorTest, ScreenThenOneKeyLoopPositionForAnAcceptedKey) {
   fake::CallerSends("A");

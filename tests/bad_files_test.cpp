@@ -330,8 +330,8 @@ TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
   for (const Case& c : cases) {
     const std::string file = c.file;
     const std::uint64_t size = c.size;
-    starts.push_back(StartDoor(
-        c.what, c.outcome, "DOOR", [file, size](const TempDir& node) {
+    starts.push_back(
+        StartDoor(c.what, c.outcome, "DOOR", [file, size](const TempDir& node) {
           node.Write("vosk11d.ovr", file);
           if (size != 0) {
             ASSERT_EQ(::truncate(node.File("vosk11d.ovr").c_str(),
@@ -355,15 +355,14 @@ TEST(BadFilesTest, AStoreLargerThanTheMemoryLimitIsReadFromItsFile) {
   // A store padded to 31 MiB, which the emulated expanded memory would
   // hold, under a limit of 24 MiB: the memory is not there, and the door
   // goes on with the file.
-  Start s = StartDoor("31 MiB under ulimit -v 24 MiB", AnsiQuestion(), "DOOR",
-                      [](const TempDir& node) {
-                        node.Write("vosk11d.ovr", BuiltTextStore());
-                        ASSERT_EQ(::truncate(node.File("vosk11d.ovr").c_str(),
-                                             31 << 20),
-                                  0);
-                        node.Write("door.sys", "COM0:\r\n");
-                      },
-                      {.memory_limit = 24 << 20});
+  Start s = StartDoor(
+      "31 MiB under ulimit -v 24 MiB", AnsiQuestion(), "DOOR",
+      [](const TempDir& node) {
+        node.Write("vosk11d.ovr", BuiltTextStore());
+        ASSERT_EQ(::truncate(node.File("vosk11d.ovr").c_str(), 31 << 20), 0);
+        node.Write("door.sys", "COM0:\r\n");
+      },
+      {.memory_limit = 24 << 20});
   std::vector<Start> starts;
   starts.push_back(std::move(s));
   ExpectOutcomes(starts);

@@ -96,7 +96,8 @@ TEST(CarrierLossTest, ADropDuringTheFarewellEndsWithTheFarewellOrAHangUp) {
   EXPECT_LE(door.EndedAfterHangUp().count(), 3000 + kHangUpSeen.count());
   const std::string local = door.LocalOutput();
   if (code == 0) {
-    EXPECT_NE(local.find(kPortReleasedBlock), std::string::npos) << Printable(local);
+    EXPECT_NE(local.find(kPortReleasedBlock), std::string::npos)
+        << Printable(local);
   } else {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(PrintableTail(local, kHangUpBlock.size()),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/printable.h"
 #include "tests/support/screens.h"
@@ -14,41 +15,30 @@
 namespace {
 
 TEST(LocalVisitTest, FromTheNamePromptThroughAGroupMenuAndAColourToX) {
+  struct Step {
+    std::vector<std::string> screen;  // what comes, in this order
+    const char* keys;                 // then typed
+  };
+  const Step steps[] = {
+      {{kLocalNameMarker}, "Sysop Tester\r"},
+      {{kAnsiQuestionMarker}, "y"},
+      {{kColorTitleMarker, kColorKeyLoop}, "c"},
+      {{kMainMenuTitleMarker, "Exit to BBS", kMainMenuMarker}, "c"},
+      {{"   B> FEDERALIST No. 7", kGroupPromptMarker}, "z"},
+      {{kMainMenuTitleMarker, kMainMenuMarker}, "S"},
+      {{kColorTitleMarker, kColorKeyLoop}, "f"},
+      {{kMainMenuTitleMarker, kMainMenuMarker}, "x"},
+  };
   DoorNode node;
+  Child door = node.Start({"LOCL"});
   // Each wait looks for its text after what the previous one found, since
   // the menus come back again and again.
-  Child door = node.Start({"LOCL"});
-
-  ASSERT_TRUE(door.WaitForNext(kLocalNameMarker)) << Printable(door.Output());
-  door.Type("Sysop Tester\r");
-  ASSERT_TRUE(door.WaitForNext(kAnsiQuestionMarker))
-      << Printable(door.Output());
-  door.Type("y");
-  ASSERT_TRUE(door.WaitForNext(kColorTitleMarker));
-  ASSERT_TRUE(door.WaitForNext(kColorKeyLoop));
-  door.Type("c");
-
-  ASSERT_TRUE(door.WaitForNext(kMainMenuTitleMarker))
-      << Printable(door.Output());
-  ASSERT_TRUE(door.WaitForNext("Exit to BBS"));
-  ASSERT_TRUE(door.WaitForNext(kMainMenuMarker));
-  door.Type("c");
-  ASSERT_TRUE(door.WaitForNext("   B> FEDERALIST No. 7"));
-  ASSERT_TRUE(door.WaitForNext(kGroupPromptMarker));
-  door.Type("z");
-
-  ASSERT_TRUE(door.WaitForNext(kMainMenuTitleMarker))
-      << Printable(door.Output());
-  ASSERT_TRUE(door.WaitForNext(kMainMenuMarker));
-  door.Type("S");
-  ASSERT_TRUE(door.WaitForNext(kColorTitleMarker));
-  ASSERT_TRUE(door.WaitForNext(kColorKeyLoop));
-  door.Type("f");
-
-  ASSERT_TRUE(door.WaitForNext(kMainMenuTitleMarker))
-      << Printable(door.Output());
-  ASSERT_TRUE(door.WaitForNext(kMainMenuMarker));
-  door.Type("x");
+  for (const Step& step : steps) {
+    for (const std::string& text : step.screen)
+      ASSERT_TRUE(door.WaitForNext(text))
+          << Printable(text) << " in " << Printable(door.Output());
+    door.Type(step.keys);
+  }
   ASSERT_TRUE(door.WaitForNext(kFarewellMarker)) << Printable(door.Output());
   EXPECT_EQ(door.Wait(6000), 0);
   EXPECT_EQ(door.Output().find("ComPort De-initialized"), std::string::npos);

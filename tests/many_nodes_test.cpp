@@ -52,7 +52,8 @@ TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {
     ChildOptions options;
     options.terminal = false;
     options.descriptors = {{0, -1}, {1, null_fd}, {2, null_fd}};
-    nodes.push_back(dir.Start({kinds[node % std::size(kinds)].keyword}, options));
+    nodes.push_back(
+        dir.Start({kinds[node % std::size(kinds)].keyword}, options));
   }
   ::close(null_fd);
   for (Child& node : nodes) EXPECT_EQ(node.Wait(10000), 1);

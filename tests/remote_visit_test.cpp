@@ -42,14 +42,6 @@ void ThroughTheBanner(Visit& visit) {
   }
 }
 
-// The local screen ends with the hang-up's status block; with stdio there
-// is no local screen.
-void ExpectHangUpBlock(Visit& visit) {
-  if (visit.line() == Line::kStdio) return;
-  EXPECT_EQ(PrintableTail(visit.LocalOutput(), kHangUpBlock.size()),
-            Printable(kHangUpBlock));
-}
-
 // On to the main menu: a colour, in lower case.
 void ToTheMainMenu(Visit& visit) {
   ASSERT_NO_FATAL_FAILURE(ThroughTheBanner(visit));
@@ -136,41 +128,42 @@ TEST_P(RemoteVisitTest, NoAnsiSendsTheCallerBackWithNothingAfterTheApology) {
   EXPECT_EQ(visit.TerminalsProblem(), "");
 }
 
-TEST_P(RemoteVisitTest, HangingUpAtTheMainMenuEndsTheDoorAtOnce) {
-  Visit visit(GetParam());
-  ASSERT_NO_FATAL_FAILURE(Start(visit));
-  ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
-  visit.HangUp(false);
-  EXPECT_EQ(visit.Wait(2000), 1);
-  EXPECT_LT(visit.EndedAfterHangUp(), kHangUpSeen);
-  ExpectHangUpBlock(visit);
-  EXPECT_EQ(visit.TerminalsProblem(), "");
-}
-
-TEST_P(RemoteVisitTest, HangingUpInTheMiddleOfAScreenEndsTheDoorAtOnce) {
+TEST_P(RemoteVisitTest, HangingUpAtAPromptOrMidScreenEndsTheDoorAtOnce) {
   struct Moment {
     const char* where;
     bool at_main_menu;
-    const char* key;
+    const char* key;  // typed there, so that a screen starts coming
+    bool reset;       // a TCP line drops with a reset, or ends in order
   };
-  // The colour screen after the ANSI answer; the foreword, the longest
-  // screen, after A on the main menu.
-  for (const Moment moment : {Moment{"colour screen", false, nullptr},
-                              Moment{"foreword", true, "A"}}) {
+  // clang-format off
+  const Moment moments[] = {
+    // Waiting for a key: seen at the next test of the carrier.
+    {"main menu's prompt", true,  nullptr, false},
+    // The colour screen after the ANSI answer; the foreword, the longest
+    // screen, after A on the main menu.
+    {"colour screen",      false, nullptr, true},
+    {"foreword",           true,  "A",     true},
+  };
+  // clang-format on
+  for (const Moment& moment : moments) {
     SCOPED_TRACE(moment.where);
     Visit visit(GetParam());
     ASSERT_NO_FATAL_FAILURE(Start(visit));
     if (moment.at_main_menu) {
       ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
-      visit.Type(moment.key);
     } else {
       ASSERT_NO_FATAL_FAILURE(ThroughTheBanner(visit));
     }
-    // The screen starts coming, and the caller is gone.
-    visit.HangUp(true);
+    if (moment.key != nullptr) visit.Type(moment.key);
+    visit.HangUp(moment.reset);
     EXPECT_EQ(visit.Wait(2000), 1);
     EXPECT_LT(visit.EndedAfterHangUp(), kHangUpSeen);
-    ExpectHangUpBlock(visit);
+    // The local screen ends with the hang-up's status block; with stdio
+    // there is no local screen.
+    if (GetParam() != Line::kStdio) {
+      EXPECT_EQ(PrintableTail(visit.LocalOutput(), kHangUpBlock.size()),
+                Printable(kHangUpBlock));
+    }
     EXPECT_EQ(visit.TerminalsProblem(), "");
   }
 }

@@ -43,10 +43,9 @@ TEST(TextStoreStartTest, StoreBesideTheProgramOrOnPathIsFound) {
     SCOPED_TRACE(c.what);
     if (c.store_on_path)
       fs::rename(bin.File("vosk11d.ovr"), path_dir.File("vosk11d.ovr"));
-    Child child =
-        Start(bin, *c.directory,
-              c.store_on_path ? "/nonexistent:" + path_dir.path()
-                              : std::string("/nonexistent"));
+    Child child = Start(bin, *c.directory,
+                        c.store_on_path ? "/nonexistent:" + path_dir.path()
+                                        : std::string("/nonexistent"));
     EXPECT_TRUE(child.WaitFor(kPressAnyKeyMarker)) << Printable(child.Output());
     EXPECT_TRUE(child.Output().starts_with(kStoreOpened))
         << Printable(child.Output());

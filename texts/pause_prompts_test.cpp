@@ -13,11 +13,25 @@ constexpr std::uint8_t kPort = 1;
 
 using PausePromptTest = DoorTest;
 
-TEST_F(PausePromptTest, QuitPromptStartsANewLineAfter20BlanksWithoutColour) {
-  fake::CallerSends("x");
-  QuitPrompt(kBaud, kPort);
-  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kQuitPrompt));
-  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kQuitPrompt));
+TEST_F(PausePromptTest, EachPromptStartsANewLineAfterItsBlanksWithoutColour) {
+  struct Case {
+    const char* what;
+    void (*prompt)();
+    const std::string& want;
+  };
+  const Case cases[] = {
+      {"quit prompt: 20 blanks", [] { QuitPrompt(kBaud, kPort); }, kQuitPrompt},
+      {"any-key prompt: 28 blanks", [] { AnyKeyPrompt(kBaud, kPort); },
+       kAnyKeyPrompt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProgramState();
+    fake::CallerSends("Q");
+    c.prompt();
+    EXPECT_EQ(Printable(fake::CallerReceived()), Printable(c.want));
+    EXPECT_EQ(Printable(fake::LocalScreen()), Printable(c.want));
+  }
 }
 
 TEST_F(PausePromptTest, QuitPromptIsTrueForQAndqOnly) {
@@ -37,7 +51,8 @@ TEST_F(PausePromptTest, QuitPromptIsTrueForQAndqOnly) {
     fake::CallerSends(c.key);
     EXPECT_EQ(QuitPrompt(kBaud, kPort), c.want) << Printable(c.key);
     // The key is not echoed: the prompt is all the caller gets.
-    EXPECT_EQ(fake::CallerReceived().size(), 62u) << Printable(c.key);
+    EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kQuitPrompt))
+        << Printable(c.key);
   }
 }
 
@@ -46,13 +61,6 @@ TEST_F(PausePromptTest, QuitPromptReadsTheLocalKeyInLocalMode) {
   EXPECT_TRUE(QuitPrompt(0, 0));
   EXPECT_FALSE(QuitPrompt(0, 0));
   EXPECT_TRUE(fake::CallerReceived().empty());
-}
-
-TEST_F(PausePromptTest, AnyKeyPromptStartsANewLineAfter28Blanks) {
-  fake::CallerSends("Q");
-  AnyKeyPrompt(kBaud, kPort);
-  EXPECT_EQ(Printable(fake::CallerReceived()), Printable(kAnyKeyPrompt));
-  EXPECT_EQ(Printable(fake::LocalScreen()), Printable(kAnyKeyPrompt));
 }
 
 TEST_F(PausePromptTest, AnyKeyPromptTakesExactlyOneKey) {

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -338,62 +339,59 @@ TEST(ConsoleInputEndTest, HangUpSignalEndsALocalWait) {
   EXPECT_EQ(child.Wait(2000), 1);
 }
 
+// Polls the keyboard polls times, a millisecond apart: "k" for a key, "."
+// for none, each time.
+std::string PollKeyboard(int polls) {
+  std::string seen;
+  for (int i = 0; i < polls; ++i) {
+    seen += platform::LocalKeyPressed() ? "k" : ".";
+    platform::Delay(1);
+  }
+  return seen;
+}
+
+// Runs body in a child with no terminal and /dev/null for a keyboard, as a
+// BBS may start the door; what body returned, once the child has ended as
+// a return from it does.
+std::string WithNullKeyboard(const std::function<std::string()>& body) {
+  Pipe report;
+  ChildOptions options;
+  options.terminal = false;
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  options.descriptors = {{0, null_fd}};
+  Child child = Child::Fork(
+      [&]() -> int {
+        report.CloseRead();
+        SendTo(report.write, body());
+        return 5;
+      },
+      options);
+  ::close(null_fd);
+  report.CloseWrite();
+  const int code = child.Wait();
+  const std::string seen = report.ReadAll();
+  return code == 5 ? seen : "ended with " + std::to_string(code);
+}
+
 TEST(ConsoleInputEndTest, AKeyboardAtEndOfFileHasNoKey) {
   // Remote mode polls the keyboard; a BBS that gives the door /dev/null
   // must not end the visit or make the poll report keys.
-  Pipe report;
-  ChildOptions options;
-  options.terminal = false;
-  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  options.descriptors = {{0, null_fd}};
-  Child child = Child::Fork(
-      [&]() -> int {
-        report.CloseRead();
-        std::string seen;
-        for (int i = 0; i < 5; ++i) {
-          seen += platform::LocalKeyPressed() ? "k" : ".";
-          platform::Delay(1);
-        }
-        SendTo(report.write, seen);
-        return 5;
-      },
-      options);
-  ::close(null_fd);
-  report.CloseWrite();
-  EXPECT_EQ(child.Wait(), 5);
-  EXPECT_EQ(report.ReadAll(), ".....");
+  EXPECT_EQ(WithNullKeyboard([] { return PollKeyboard(5); }), ".....");
 }
 
 TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
-  Pipe report;
-  ChildOptions options;
-  options.terminal = false;
-  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  options.descriptors = {{0, null_fd}};
-  Child child = Child::Fork(
-      [&]() -> int {
-        report.CloseRead();
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 2;
-        const std::string port = "fd:" + std::to_string(pair[0]);
-        ::setenv("FOSSIL_COM1", port.c_str(), 1);
-        if (Fossil(0x04) != 0x1954) return 3;
-        std::string seen;
-        for (int i = 0; i < 20; ++i) {
-          seen += platform::LocalKeyPressed() ? "k" : ".";
-          platform::Delay(1);
-        }
-        ::raise(SIGHUP);  // the driver's business now, not the console's
-        seen += platform::LocalKeyPressed() ? "k" : ".";
-        platform::Delay(1);
-        SendTo(report.write, seen);
-        return 5;
-      },
-      options);
-  ::close(null_fd);
-  report.CloseWrite();
-  EXPECT_EQ(child.Wait(), 5);
-  EXPECT_EQ(report.ReadAll(), std::string(21, '.'));
+  EXPECT_EQ(WithNullKeyboard([]() -> std::string {
+              int pair[2];
+              if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+                return "no socket pair";
+              const std::string port = "fd:" + std::to_string(pair[0]);
+              ::setenv("FOSSIL_COM1", port.c_str(), 1);
+              if (Fossil(0x04) != 0x1954) return "the line did not open";
+              const std::string before = PollKeyboard(20);
+              ::raise(SIGHUP);  // the driver's business now, not the console's
+              return before + PollKeyboard(1);
+            }),
+            std::string(21, '.'));
 }
 
 TEST(ConsoleOutputTest, DirectLinesGoToTheTerminalEchoToStandardOutput) {

@@ -160,6 +160,36 @@ class DriverTest : public ::testing::Test {
     return pty;
   }
 
+  // A socket pair whose door end is mapped as COM1, "fd:N" and then
+  // options, and opened by function 04h; both ends kept for the test
+  // unless kCallerEndOpen leaves the caller's end to it.
+  struct SocketLine {
+    int door;
+    int caller;
+  };
+  static constexpr bool kCallerEndOpen = false;
+  SocketLine OpenSocketPort(const std::string& options = "",
+                            bool keep_caller_end = true) {
+    int pair[2] = {-1, -1};
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    Keep(pair[0]);
+    if (keep_caller_end) Keep(pair[1]);
+    Map(1, "fd:" + std::to_string(pair[0]) + options);
+    EXPECT_EQ(Call(0x04, 0), 0x1954);
+    return {pair[0], pair[1]};
+  }
+
+  // A pty mapped as COM<com> and opened by function 04h, its ends kept for
+  // the test; kCooked leaves it as a BBS's shell would before the open.
+  static constexpr bool kCooked = true;
+  Pty OpenPtyPort(int com, bool cooked = false) {
+    Pty pty = KeepPty();
+    if (cooked) Cooked(pty.slave);
+    Map(com, pty.path);
+    EXPECT_EQ(Call(0x04, static_cast<std::uint16_t>(com - 1)), 0x1954);
+    return pty;
+  }
+
   void Forget(int fd) {
     for (auto& kept : fds_)
       if (kept == fd) kept = -1;
@@ -190,10 +220,7 @@ TEST_F(DriverTest, PtyIsRawWhileOpenAndRestoredAtRelease) {
 }
 
 TEST_F(DriverTest, OutputIsHeldUntilFlushedThenArrivesUnchanged) {
-  Pty pty = KeepPty();
-  Cooked(pty.slave);
-  Map(1, pty.path);
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const Pty pty = OpenPtyPort(1, kCooked);
 
   const std::string screen("\033[2J\033[1;37mA\r\nB\nC\377\0\364", 20);
   Send(0, screen);
@@ -206,9 +233,7 @@ TEST_F(DriverTest, OutputIsHeldUntilFlushedThenArrivesUnchanged) {
 }
 
 TEST_F(DriverTest, FullBufferIsWrittenWithoutAFlushAndReleaseWritesTheRest) {
-  Pty pty = KeepPty();
-  Map(1, pty.path);
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const Pty pty = OpenPtyPort(1);
   std::string text;
   for (int i = 0; i < 5000; ++i)
     text.push_back(static_cast<char>('a' + i % 26));
@@ -230,10 +255,7 @@ TEST_F(DriverTest, IdleStatusIsRoomEmptyCarrierAndBit3) {
 }
 
 TEST_F(DriverTest, ReceivedBytesComeOnceInOrderAndUntranslated) {
-  Pty pty = KeepPty();
-  Cooked(pty.slave);
-  Map(2, pty.path);
-  ASSERT_EQ(Call(0x04, 1), 0x1954);
+  const Pty pty = OpenPtyPort(2, kCooked);
   // CR stays CR, Ctrl-C is a byte, the eighth bit is kept.
   const std::string keys("a\r\003\0\377\201x\n", 8);
   WriteAll(pty.master, keys);
@@ -258,9 +280,7 @@ TEST_F(DriverTest, RateIsNotedButAPtyKeepsItsSpeed) {
 }
 
 TEST_F(DriverTest, PtyHangUpDropsCarrierWithinMilliseconds) {
-  Pty pty = KeepPty();
-  Map(1, pty.path);
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const Pty pty = OpenPtyPort(1);
   Send(0, "before");
   posix::DriverFlush();
   Forget(pty.master);
@@ -270,9 +290,7 @@ TEST_F(DriverTest, PtyHangUpDropsCarrierWithinMilliseconds) {
 }
 
 TEST_F(DriverTest, HangUpMidOutputIsSeenWithinAFewMillisecondsOfOutput) {
-  Pty pty = KeepPty();
-  Map(1, pty.path);
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const Pty pty = OpenPtyPort(1);
   Forget(pty.master);
   // As the door sends: a status call before each byte. The loss shows within
   // the first buffer's worth at most.
@@ -288,34 +306,24 @@ TEST_F(DriverTest, HangUpMidOutputIsSeenWithinAFewMillisecondsOfOutput) {
 }
 
 TEST_F(DriverTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  Keep(pair[0]);
-  Keep(pair[1]);
-  Map(1, "fd:" + std::to_string(pair[0]));
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const SocketLine line = OpenSocketPort();
 
   const std::string out("\033[2J\377\r\n", 7);
   Send(0, out);
   posix::DriverFlush();
-  EXPECT_EQ(ReadFor(pair[1], 50), out);
-  WriteAll(pair[1], "Yx\377");
+  EXPECT_EQ(ReadFor(line.caller, 50), out);
+  WriteAll(line.caller, "Yx\377");
   ASSERT_TRUE(DataArrives(0));
   EXPECT_EQ(Receive(0), "Yx\377");
 
   Call(0x05, 0);
-  EXPECT_NE(::fcntl(pair[0], F_GETFD), -1) << "the BBS's descriptor";
+  EXPECT_NE(::fcntl(line.door, F_GETFD), -1) << "the BBS's descriptor";
 }
 
 TEST_F(DriverTest, FirstStatusAfterAPauseSeesWhatCameMeanwhile) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  Keep(pair[0]);
-  Keep(pair[1]);
-  Map(1, "fd:" + std::to_string(pair[0]));
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const SocketLine line = OpenSocketPort();
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, 0);
-  WriteAll(pair[1], "K");
+  WriteAll(line.caller, "K");
   // What the program does before each pause of a key poll: the status
   // request after it looks at the line at once, not a few ms later.
   posix::DriverFlush();
@@ -324,23 +332,14 @@ TEST_F(DriverTest, FirstStatusAfterAPauseSeesWhatCameMeanwhile) {
 }
 
 TEST_F(DriverTest, SocketEndOfFileDropsCarrier) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  Keep(pair[0]);
-  Keep(pair[1]);
-  Map(1, "fd:" + std::to_string(pair[0]));
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
-  ::shutdown(pair[1], SHUT_WR);
+  const SocketLine line = OpenSocketPort();
+  ::shutdown(line.caller, SHUT_WR);
   EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
 }
 
 TEST_F(DriverTest, WriteToAClosedSocketDropsCarrierAndSigpipeDoesNotEndUs) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  Keep(pair[0]);
-  Map(1, "fd:" + std::to_string(pair[0]));
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
-  ::close(pair[1]);
+  const SocketLine line = OpenSocketPort("", kCallerEndOpen);
+  ::close(line.caller);
   // Straight to the write, before any probe can see the end of file.
   std::string text(5000, 'w');
   for (const char c : text) {
@@ -427,21 +426,16 @@ TEST_F(DriverTest, UnixSocketLine) {
 }
 
 TEST_F(DriverTest, TelnetLineDoublesIacOutAndDecodesIn) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  Keep(pair[0]);
-  Keep(pair[1]);
-  Map(1, "fd:" + std::to_string(pair[0]) + ",telnet");
-  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  const SocketLine line = OpenSocketPort(",telnet");
   Send(0, "a\377b");
   posix::DriverFlush();
-  EXPECT_EQ(ReadFor(pair[1], 50), "a\377\377b");
+  EXPECT_EQ(ReadFor(line.caller, 50), "a\377\377b");
 
   // Only negotiation: nothing waiting.
-  WriteAll(pair[1], "\377\373\001\377\375\003");
+  WriteAll(line.caller, "\377\373\001\377\375\003");
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, 0);
-  WriteAll(pair[1], std::string("x\r\0y\r\n\377\377", 8));
+  WriteAll(line.caller, std::string("x\r\0y\r\n\377\377", 8));
   ASSERT_TRUE(DataArrives(0));
   EXPECT_EQ(Receive(0), "x\ry\r\377");
 }

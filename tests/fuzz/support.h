@@ -14,11 +14,11 @@ void EnterScratchDirectory();
 void WriteFile(const std::string& name, std::string_view bytes);
 
 /// Runs statement; an exit of the program is fine, anything else escapes.
-#define RUN_TO_EXIT(statement)      \
-  do {                              \
-    try {                           \
-      statement;                    \
-    } catch (const fake::Exit&) {   \
+#define RUN_TO_EXIT(statement)         \
+  do {                                 \
+    try {                              \
+      statement;                       \
+    } catch (const fake::Exit&) {      \
     } catch (const fake::OutOfKeys&) { \
-    }                               \
+    }                                  \
   } while (false)

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <optional>
 
 #include "callerinfo/door_info.h"
 #include "menus/main_menu.h"
@@ -22,19 +22,33 @@
 
 /// Runs statement and gives the exit code it ended the program with, or -1
 /// when it returned.
-#define EXIT_CODE_OF(statement)           \
-  [&]() -> int {                          \
-    try {                                 \
-      statement;                          \
-    } catch (const fake::Exit& exit) {    \
-      return exit.code;                   \
-    }                                     \
-    return -1;                            \
+#define EXIT_CODE_OF(statement)        \
+  [&]() -> int {                       \
+    try {                              \
+      statement;                       \
+    } catch (const fake::Exit& exit) { \
+      return exit.code;                \
+    }                                  \
+    return -1;                         \
   }()
 
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetProgramState(); }
+};
+
+/// The line a unit test's remote caller is on: COM2 at 2400 baud.
+inline constexpr std::uint16_t kRemoteBaud = 2400;
+inline constexpr std::uint8_t kRemotePort = 2;
+
+/// A DoorTest with the remote caller's line in DoorInfo.
+class RemoteCallerTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    DoorInfo.Port = kRemotePort;
+    DoorInfo.Baud = kRemoteBaud;
+  }
 };
 
 /// A DoorTest run in a fresh temporary directory as the current directory,

@@ -64,8 +64,7 @@ UnixListener::UnixListener() : path_(directory_.File("line")) {
     throw std::runtime_error("no Unix socket at " + path_);
   }
   path_.copy(address.sun_path, path_.size());
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) !=
-          0 ||
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd_, 64) != 0) {
     const int error = errno;
     Close();

@@ -41,8 +41,7 @@ inline const std::string kUsageScreen =
     "of conventional memory.\r\n"
     "\r\n"
     "           [Press Any Key To Continue]\r\n";
-inline const std::string kPressAnyKeyMarker =
-    "[Press Any Key To Continue]\r\n";
+inline const std::string kPressAnyKeyMarker = "[Press Any Key To Continue]\r\n";
 
 /// LOCL: the name prompt after its clear.
 inline const std::string kLocalNamePrompt =
@@ -115,14 +114,12 @@ inline const std::string kMainMenu =
     "\033[16;15H\033[1;31mX\033[1;34m> \033[1;37mExit to BBS"
     "\033[19;34HYour Choice \033[1;34m\020";
 inline const std::string kMainMenuKeyLoop = "\033[19;47H";
-inline const std::string kMainMenuTitleMarker =
-    "\033[4;31HFederalist Papers";
+inline const std::string kMainMenuTitleMarker = "\033[4;31HFederalist Papers";
 /// The main menu's prompt with the cursor put after it; and the part of it
 /// that shows the same on the local terminal.
 inline const std::string kMainMenuPrompt =
     "\033[19;34HYour Choice \033[1;34m\020\033[19;47H";
-inline const std::string kMainMenuMarker =
-    "\033[19;34HYour Choice \033[1;34m";
+inline const std::string kMainMenuMarker = "\033[19;34HYour Choice \033[1;34m";
 
 /// A group menu's prompt, after its five papers.
 inline const std::string kGroupPrompt =
@@ -152,8 +149,7 @@ inline const std::string kFarewellMarker =
 // --- The driver's status blocks on the local screen ---
 
 /// The head of every status block; its line follows.
-inline const std::string kStatusBlockHead =
-    "\r\n\r\n\364 Corvel v2.1\r\n";
+inline const std::string kStatusBlockHead = "\r\n\r\n\364 Corvel v2.1\r\n";
 inline const std::string kDriverInitializedBlock =
     "\r\n\r\n\364 Corvel v2.1\r\n\365 Fossil driver initialized.\r\n";
 /// The port released in order. Its capital D differs from the hang-up's

@@ -51,8 +51,8 @@ bool SameSettings(const termios& a, const termios& b) {
 // Appends what fd holds to bytes; false at its end.
 bool ReadInto(int fd, std::string* bytes, std::size_t at_most = 8192) {
   char buffer[8192];
-  const ssize_t got =
-      ::read(fd, buffer, std::min(sizeof buffer, std::max<std::size_t>(at_most, 1)));
+  const ssize_t got = ::read(
+      fd, buffer, std::min(sizeof buffer, std::max<std::size_t>(at_most, 1)));
   if (got > 0) bytes->append(buffer, static_cast<std::size_t>(got));
   return got > 0 || (got < 0 && errno == EAGAIN);
 }
@@ -122,14 +122,58 @@ const char* LineName(Line line) {
 }
 
 std::string SynchronetDoorSys() {
-  static constexpr const char* kLines[] = {
-      "COM1:", "38400", "8", "2", "38400", "Y", "Y", "Y", "Y", "Jane Doe",
-      "Anytown, USA", "555-555-1212", "555-555-1212", "SECRET", "50", "12",
-      "09/14/26", "3600", "60", "GR", "24", "N",
-      "                          ", "0", "01/01/70", "7", "Z", "0", "0", "0",
-      "0", "03/15/80", "/sbbs/node2/", "/sbbs/data/", "The Sysop", "Jane",
-      "00:00", "Y", "N", "Y", "15", "0", "09/14/26", "14:05", "13:30", "100",
-      "0", "0", "0", "", "0", "3"};
+  static constexpr const char* kLines[] = {"COM1:",
+                                           "38400",
+                                           "8",
+                                           "2",
+                                           "38400",
+                                           "Y",
+                                           "Y",
+                                           "Y",
+                                           "Y",
+                                           "Jane Doe",
+                                           "Anytown, USA",
+                                           "555-555-1212",
+                                           "555-555-1212",
+                                           "SECRET",
+                                           "50",
+                                           "12",
+                                           "09/14/26",
+                                           "3600",
+                                           "60",
+                                           "GR",
+                                           "24",
+                                           "N",
+                                           "                          ",
+                                           "0",
+                                           "01/01/70",
+                                           "7",
+                                           "Z",
+                                           "0",
+                                           "0",
+                                           "0",
+                                           "0",
+                                           "03/15/80",
+                                           "/sbbs/node2/",
+                                           "/sbbs/data/",
+                                           "The Sysop",
+                                           "Jane",
+                                           "00:00",
+                                           "Y",
+                                           "N",
+                                           "Y",
+                                           "15",
+                                           "0",
+                                           "09/14/26",
+                                           "14:05",
+                                           "13:30",
+                                           "100",
+                                           "0",
+                                           "0",
+                                           "0",
+                                           "",
+                                           "0",
+                                           "3"};
   static_assert(std::size(kLines) == 52);
   std::string door_sys;
   for (const char* line : kLines) door_sys += std::string(line) + "\n";
@@ -182,8 +226,8 @@ std::string Visit::OpenLine(ChildOptions* options) {
       // The caller's pty is all the door has: its standard input, output
       // and error and its controlling terminal, as a BBS's forkpty leaves it.
       options->terminal = false;
-      options->descriptors = {{0, caller_pty_}, {1, caller_pty_},
-                              {2, caller_pty_}};
+      options->descriptors = {
+          {0, caller_pty_}, {1, caller_pty_}, {2, caller_pty_}};
       options->before_exec = [] { return ::ioctl(0, TIOCSCTTY, 0) == 0; };
       return "stdio";
     }

@@ -14,12 +14,13 @@
 // drains as it goes; on a stdio line the caller's terminal is all the door
 // has.
 
+#include <termios.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <termios.h>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -61,9 +62,8 @@ const std::string& BuiltTextStore();
 /// inherited socket (plain and carrying raw telnet), a Unix-domain socket
 /// the door connects to.
 enum class Line { kTcp, kPty, kStdio, kFd, kFdTelnet, kUnix };
-inline constexpr Line kEveryLine[] = {Line::kTcp, Line::kPty,
-                                      Line::kStdio, Line::kFd,
-                                      Line::kFdTelnet, Line::kUnix};
+inline constexpr Line kEveryLine[] = {Line::kTcp, Line::kPty,      Line::kStdio,
+                                      Line::kFd,  Line::kFdTelnet, Line::kUnix};
 /// A name for test names: tcp, pty, stdio, fd, fd_telnet, unix.
 const char* LineName(Line line);
 
