@@ -141,8 +141,8 @@ TEST_F(DoorConsoleTest, InactivityLimitIs18000Polls) {
   EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
   EXPECT_EQ(fake::NowMs(), 18000 * 10);
   EXPECT_EQ(fake::CallerReceived(), "");
-  EXPECT_NE(fake::LocalScreen().find("\365 Fossil driver de-initialized."),
-            std::string::npos);
+  EXPECT_EQ(PrintableTail(fake::LocalScreen(), kHangUpBlock.size()),
+            Printable(kHangUpBlock));
   EXPECT_EQ(fake::SysopCause(), "no key from the caller for three minutes");
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/screens.h"
 #include "tests/support/visit.h"
 
 namespace {
@@ -85,15 +86,14 @@ TEST_F(LauncherTest, RunsAWholeVisitFromABbsShapedCommandLine) {
   if (ProgramsAreEmulated())
     GTEST_SKIP() << "the shell cannot start an emulated program";
   Child door = Start(Launcher() + " e/1/temp stdio");
-  ASSERT_TRUE(door.WaitFor("(ANSI?) [Y/n] ")) << Printable(door.Output());
+  ASSERT_TRUE(door.WaitFor(kAnsiQuestionMarker)) << Printable(door.Output());
   door.Type("Y");
   // The colour screen's prompt, then the main menu's.
-  ASSERT_TRUE(door.WaitFor("\033[18;41H")) << Printable(door.Output());
+  ASSERT_TRUE(door.WaitFor(kColorKeyLoop)) << Printable(door.Output());
   door.Type("c");
-  ASSERT_TRUE(door.WaitFor("\033[19;47H")) << Printable(door.Output());
+  ASSERT_TRUE(door.WaitFor(kMainMenuKeyLoop)) << Printable(door.Output());
   door.Type("x");
-  ASSERT_TRUE(door.WaitFor("Thank you for spending your time with"))
-      << Printable(door.Output());
+  ASSERT_TRUE(door.WaitFor(kFarewellMarker)) << Printable(door.Output());
   EXPECT_EQ(door.Wait(10000), 0);
   // The door ran in the node's directory, with the keyword DOOR.
   EXPECT_EQ(bbs_.Read("e/1/temp/door!.inf"), kVisitDoorInfo);
