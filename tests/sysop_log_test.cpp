@@ -102,6 +102,7 @@ TEST(SysopLogTest, FailuresUnderStdioSayTheirCauseInTheLogAndNothingOnScreen) {
     Child door = node.Start(c.arguments, "stdio");
     // The usage screen waits for a key, unseen.
     if (what == "a keyword cut short by the BBS") {
+      EXPECT_TRUE(door.WaitForRawMode());
       EXPECT_FALSE(door.WaitFor("Valid", 300));
       door.Type("x");
     }

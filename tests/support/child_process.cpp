@@ -255,6 +255,19 @@ int Child::OpenChildTerminal() const {
   return ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
+bool Child::WaitForRawMode(int timeout_ms) const {
+  const int terminal = OpenChildTerminal();
+  if (terminal < 0) return false;
+  bool raw = false;
+  for (int waited = 0; !raw && waited <= timeout_ms; waited += 5) {
+    termios now{};
+    raw = ::tcgetattr(terminal, &now) == 0 && (now.c_lflag & ECHO) == 0;
+    if (!raw) ::usleep(5000);
+  }
+  ::close(terminal);
+  return raw;
+}
+
 void Child::Type(std::string_view bytes) {
   while (!bytes.empty() && master_ >= 0) {
     const ssize_t put = ::write(master_, bytes.data(), bytes.size());

@@ -83,6 +83,10 @@ class Child {
   /// (for its settings); the caller closes it.
   int OpenChildTerminal() const;
 
+  /// Waits until the child has put its terminal out of echo (in raw mode,
+  /// as the door does once it reads keys), so that what the test types next
+  /// is not echoed back by the terminal itself; false after timeout_ms.
+  bool WaitForRawMode(int timeout_ms = 5000) const;
   /// Types bytes on the child's terminal.
   void Type(std::string_view bytes);
   /// Closes the test's end of the terminal: the child's terminal hangs up.
