@@ -143,6 +143,18 @@ bool StdioLineOpen() { return stdio_line_opened; }
 
 bool DriverLineOpen() { return !open_lines.empty(); }
 
+std::size_t DriverPauseWatch(pollfd* fds, std::size_t max) {
+  std::size_t count = 0;
+  for (; count < open_lines.size() && count < max; ++count)
+    fds[count] = {LineWatchFd(*open_lines[count]), POLLIN, 0};
+  return count;
+}
+
+void DriverPauseEnd(const pollfd* fds, std::size_t count) {
+  for (std::size_t i = 0; i < count && i < open_lines.size(); ++i)
+    if (fds[i].fd >= 0) LineQuietThroughPause(open_lines[i]);
+}
+
 void DriverFlush() {
   for (Line* line : open_lines) LineFlush(line, kStallLimitMs);
 }

@@ -3,6 +3,10 @@
 // What the rest of the Linux platform needs of the FOSSIL driver
 // (driver.cpp) beside its calls in platform/fossil.h.
 
+#include <poll.h>
+
+#include <cstddef>
+
 namespace platform::posix {
 
 /// True once a line on standard input and output has been opened (remote
@@ -17,6 +21,16 @@ bool StdioLineOpen();
 /// then no key rather than the end of the program, and a hang-up is left to
 /// the driver, which reports it as a lost carrier.
 bool DriverLineOpen();
+
+/// The descriptors of the open lines that a pause may watch, into fds (at
+/// most max of them; -1 for a line it may not): one poll over them in the
+/// pause stands for the probe after it. The lines must not change before
+/// DriverPauseEnd.
+std::size_t DriverPauseWatch(pollfd* fds, std::size_t max);
+
+/// At the end of the pause: each line whose descriptor in fds is still
+/// watched (it was not found ready) is as good as probed.
+void DriverPauseEnd(const pollfd* fds, std::size_t count);
 
 /// Writes out what the driver's transmit buffer holds.
 void DriverFlush();

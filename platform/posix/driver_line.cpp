@@ -381,6 +381,15 @@ void LineFlush(Line* line, int stall_limit_ms) {
   }
 }
 
+int LineWatchFd(const Line& line) {
+  return line.carrier && !line.modem ? line.in_fd : -1;
+}
+
+void LineQuietThroughPause(Line* line) {
+  line->probe_due = false;
+  line->last_probe_us = ProbeClockUs();
+}
+
 void LineRelease(Line* line) {
   LineFlush(line, kReleaseStallLimitMs);
   Restore(&line->saved_out);

@@ -86,6 +86,15 @@ std::uint16_t LineStatusKnown(const Line& line);
 /// program calls it before every pause, so the next status request probes.
 void LineFlush(Line* line, int stall_limit_ms);
 
+/// The descriptor a pause of the program may watch in place of the probe
+/// after it, or -1 when the line is probed anyway: no carrier, or a modem,
+/// whose carrier is asked of its DCD.
+int LineWatchFd(const Line& line);
+
+/// The pause watched the line to its end and nothing came: as good as a
+/// probe at that moment, so the status request after it makes none.
+void LineQuietThroughPause(Line* line);
+
 /// Function 05h: flushes what it can, restores the terminal settings and
 /// closes what the driver opened.
 void LineRelease(Line* line);

@@ -31,11 +31,17 @@ namespace {
 // before the ESC counts as the Esc key on its own.
 constexpr int kEscapeWaitMs = 50;
 
-std::int64_t NowMs() {
+// A pause that watched the keyboard to its end stands for a look at it
+// this soon after: the key test that follows a pause.
+constexpr std::int64_t kQuietValidUs = 1000;
+
+std::int64_t NowUs() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
+
+std::int64_t NowMs() { return NowUs() / 1000; }
 
 struct Keyboard {
   bool started = false;
@@ -46,6 +52,8 @@ struct Keyboard {
   std::string input;      // bytes read from the keyboard, not yet keys
   std::deque<char> keys;  // keys ready to be read
   std::int64_t escape_deadline = -1;  // when a lone ESC becomes the Esc key
+  // Until when the last pause's watch says the keyboard has no byte.
+  std::int64_t quiet_until_us = -1;
 };
 
 Keyboard& TheKeyboard() {
@@ -59,9 +67,15 @@ bool KeyboardIsTheLine() { return posix::StdioLineOpen(); }
 
 // Waits up to timeout_ms (-1: without limit) for keyboard bytes or a signal,
 // and takes what has arrived.
+bool ReadsKeyboard() {
+  return !TheKeyboard().input_ended && !KeyboardIsTheLine();
+}
+
 void Pump(int timeout_ms) {
   Keyboard& k = TheKeyboard();
-  const bool read_keyboard = !k.input_ended && !KeyboardIsTheLine();
+  const bool quiet = k.quiet_until_us >= 0 && NowUs() <= k.quiet_until_us;
+  k.quiet_until_us = -1;
+  const bool read_keyboard = ReadsKeyboard() && !(quiet && timeout_ms == 0);
   if (!read_keyboard && timeout_ms == 0) {
     // No keyboard to look at: the flag says whether Ctrl-C came, and the
     // next pause empties the wake-up descriptor.
@@ -213,6 +227,16 @@ char LocalReadKey() {
 void Delay(int milliseconds) {
   posix::LocalOutputFlush();
   posix::DriverFlush();
+  // One poll waits out the pause and watches, beside the signals, the
+  // keyboard and the lines. A descriptor found ready drops out of the watch
+  // and is looked at as before; one that stayed quiet to the end need not
+  // be asked again by the key test and the status request that follow.
+  constexpr std::size_t kLinesWatched = 4;
+  pollfd fds[2 + kLinesWatched];
+  fds[0] = {posix::SignalWakeFd(), POLLIN, 0};
+  fds[1] = {ReadsKeyboard() ? STDIN_FILENO : -1, POLLIN, 0};
+  const std::size_t watched =
+      2 + posix::DriverPauseWatch(fds + 2, kLinesWatched);
   const std::int64_t end = NowMs() + milliseconds;
   for (;;) {
     if (!posix::DriverLineOpen() && posix::HangUpSignalled()) {
@@ -220,10 +244,14 @@ void Delay(int milliseconds) {
       ProgramExit(1);
     }
     const std::int64_t left = end - NowMs();
-    if (left <= 0) return;
-    pollfd wake{posix::SignalWakeFd(), POLLIN, 0};
-    if (::poll(&wake, 1, static_cast<int>(left)) > 0) posix::DrainSignalWake();
+    if (left <= 0) break;
+    if (::poll(fds, watched, static_cast<int>(left)) <= 0) continue;
+    if (fds[0].revents != 0) posix::DrainSignalWake();
+    for (std::size_t i = 1; i < watched; ++i)
+      if (fds[i].revents != 0) fds[i].fd = -1;
   }
+  posix::DriverPauseEnd(fds + 2, watched - 2);
+  if (fds[1].fd >= 0) TheKeyboard().quiet_until_us = NowUs() + kQuietValidUs;
 }
 
 }  // namespace platform
