@@ -78,13 +78,12 @@ std::string Characters(const std::string& text, std::size_t first,
 
 void WriteDoorInfoFile(std::string_view name, std::string_view port,
                        std::string_view baud) {
-  int error = 0;
-  platform::File file = platform::FileCreate("door!.inf", &error);
-  if (!file.IsOpen()) platform::RuntimeError(error);
-  platform::FileWriteLine(file, name);
-  platform::FileWriteLine(file, port);
-  platform::FileWriteLine(file, baud);
-  platform::FileClose(file);
+  // Nodes that share a directory start at the same moment: each one's file
+  // appears whole, so none reads another's half-written.
+  const std::string lines = std::string(name) + "\r\n" + std::string(port) +
+                            "\r\n" + std::string(baud) + "\r\n";
+  if (const int error = platform::FileReplace("door!.inf", lines))
+    platform::RuntimeError(error);
 }
 
 void ConvertCallInfo() {

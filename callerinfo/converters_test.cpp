@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "callerinfo/converters.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -225,6 +228,36 @@ TEST_F(ConverterTest, PcBoardSys) {
     ConvertPcBoardSys();
     EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(c.want)) << c.name;
   }
+}
+
+TEST_F(ConverterTest, ADoorInfoFileBeingWrittenIsNeverSeenHalfWritten) {
+  // Nodes that share a directory write it at the same moment: a reader sees
+  // one whole file or another, never an empty or a cut one.
+  const std::string jane = DoorInf("Jane Doe", "1", "38400");
+  const std::string joe = DoorInf("Joe", "2", "2400");
+  WriteDoorInfoFile("Jane Doe", "1", "38400");
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (int i = 0; i < 500; ++i) {
+      if (i % 2 == 0) {
+        WriteDoorInfoFile("Joe", "2", "2400");
+      } else {
+        WriteDoorInfoFile("Jane Doe", "1", "38400");
+      }
+    }
+    ::_exit(0);
+  }
+  int torn = 0;
+  for (int i = 0; i < 500; ++i) {
+    const std::string seen = ReadFile("door!.inf");
+    if (seen != jane && seen != joe) ++torn;
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(ReadFile("door!.inf"), jane);
 }
 
 TEST_F(ConverterTest, MissingDropFileIsAFatalErrorWithTheConvertersCode) {

@@ -21,15 +21,13 @@ std::string TwoDigits(int value) {
 // Opens a log file at its end, creating it when it cannot be appended to.
 // Other nodes log into the same file at the same moment: a log that one of
 // them has just created is appended to, not emptied, and each append holds
-// the file's lock until it is closed.
+// the file's lock until it is closed. A log is never emptied: one that
+// cannot be appended to cannot be written at all.
 platform::File OpenLog(std::string_view name) {
   platform::File file = platform::FileAppend(name);
   if (file.IsOpen()) return file;
   int error = 0;
   file = platform::FileAppendOrCreate(name, &error);
-  if (file.IsOpen()) return file;
-  // A file that can be written but not read is emptied and written anew.
-  file = platform::FileCreate(name, &error);
   if (!file.IsOpen()) platform::RuntimeError(error);
   return file;
 }

@@ -30,10 +30,13 @@ static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide");
 constexpr int kDiskReadError = 100;
 constexpr int kDiskWriteError = 101;
 
+// What the layer keeps for an open file: its read buffer, its name, and for
+// an append the size the file had when it began.
 struct ReadBuffer {
   std::vector<char> bytes;
   std::size_t next = 0;
-  std::string name;  // as opened, for the sysop log
+  std::string name;         // as opened, for the sysop log
+  off_t append_start = -1;  // -1: not an append
 };
 
 std::map<int, ReadBuffer>& Buffers() {
@@ -78,11 +81,13 @@ std::string MatchCase(std::string_view name) {
   return found;
 }
 
-File OpenWith(std::string_view name, int flags, int* error) {
-  const std::string path =
-      (flags & O_CREAT) ? std::string(name) : MatchCase(name);
-  // Not blocking: a named pipe in a file's place would hold the open until
-  // something wrote to it, for ever and past SIGTERM.
+// Opens path, which must be a regular file. Not blocking: a named pipe in a
+// file's place would hold the open until something wrote to it, for ever
+// and past SIGTERM. A file opened for writing is never reached through a
+// symbolic link, which could point the door's writes anywhere; one opened
+// for reading may be.
+int OpenRegular(const std::string& path, int flags, int* error) {
+  if ((flags & O_ACCMODE) != O_RDONLY) flags |= O_NOFOLLOW;
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -90,27 +95,37 @@ File OpenWith(std::string_view name, int flags, int* error) {
   if (fd < 0) {
     NoteFailure(path, std::strerror(errno));
     if (error != nullptr) *error = DosOpenError(errno);
-    return File{};
+    return -1;
   }
-  // A directory opens for reading but reads fail, and a pipe or socket is no
-  // file at all; DOS would open none of them.
+  // A directory opens for reading but reads fail; a pipe, a socket or a
+  // device (/dev/zero reads for ever) is no file at all. DOS would open
+  // none of them.
   struct stat info;
-  if (::fstat(fd, &info) == 0 &&
-      (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
-       S_ISSOCK(info.st_mode))) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     NoteFailure(path, "not a plain file");
     if (error != nullptr) *error = 5;
-    return File{};
+    return -1;
   }
+  return fd;
+}
+
+File OpenWith(std::string_view name, int flags, int* error) {
+  const std::string path =
+      (flags & O_CREAT) ? std::string(name) : MatchCase(name);
+  const int fd = OpenRegular(path, flags, error);
+  if (fd < 0) return File{};
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  Buffers()[fd] = ReadBuffer{{}, 0, path};
+  Buffers()[fd] = ReadBuffer{{}, 0, path, -1};
   return File{fd};
 }
 
 ReadBuffer& Filled(File file) {
   ReadBuffer& buffer = Buffers()[file.handle];
   if (buffer.next < buffer.bytes.size()) return buffer;
+  // A file that never ends (a huge one with no line end in it) must not
+  // hold a door that has been told to end.
+  if (HangUpRequested()) ProgramExit(1);
   buffer.bytes.resize(4096);
   buffer.next = 0;
   ssize_t got;
@@ -168,35 +183,47 @@ void LockForAppend(File file) {
   }
 }
 
-// Locks a file opened for appending and cuts off an end-of-file mark in its
-// last 128 bytes. O_APPEND puts every write at the end as it stands then.
-File Appending(File file) {
-  if (!file.IsOpen()) return file;
+// Opens a file for appending, locks it and cuts off an end-of-file mark in
+// its last 128 bytes. O_APPEND puts every write at the end as it stands
+// then. A file that may be written but not read is appended to without
+// the scan for the mark, never emptied.
+File Appending(std::string_view name, int flags, int* error) {
+  int failure = 0;
+  File file = OpenWith(name, O_RDWR | O_APPEND | flags, &failure);
+  const bool readable = file.IsOpen() || failure != 5;
+  if (!readable) file = OpenWith(name, O_WRONLY | O_APPEND | flags, &failure);
+  if (!file.IsOpen()) {
+    if (error != nullptr) *error = failure;
+    return file;
+  }
   LockForAppend(file);
-  const off_t size = ::lseek(file.handle, 0, SEEK_END);
+  off_t size = ::lseek(file.handle, 0, SEEK_END);
   if (size < 0) RuntimeError(kDiskReadError);
   const off_t tail = size < 128 ? 0 : size - 128;
   char bytes[128];
-  const ssize_t got = ::pread(file.handle, bytes, sizeof bytes, tail);
+  const ssize_t got =
+      readable ? ::pread(file.handle, bytes, sizeof bytes, tail) : 0;
   if (got < 0) RuntimeError(kDiskReadError);
   for (ssize_t i = 0; i < got; ++i) {
     if (bytes[i] == 26) {
       if (::ftruncate(file.handle, tail + i) != 0)
         RuntimeError(kDiskWriteError);
+      size = tail + i;
       break;
     }
   }
+  Buffers()[file.handle].append_start = size;
   return file;
 }
 
 }  // namespace
 
 File FileAppend(std::string_view name, int* error) {
-  return Appending(OpenWith(name, O_RDWR | O_APPEND, error));
+  return Appending(name, 0, error);
 }
 
 File FileAppendOrCreate(std::string_view name, int* error) {
-  return Appending(OpenWith(name, O_RDWR | O_APPEND | O_CREAT, error));
+  return Appending(name, O_CREAT, error);
 }
 
 int FileReadByte(File file) {
@@ -231,17 +258,76 @@ long long FileSize(File file) {
   return info.st_size;
 }
 
-void FileWrite(File file, std::string_view bytes) {
+namespace {
+
+// Writes all of bytes to fd; false when a write fails, with errno telling
+// why (ENOSPC for a write that took nothing).
+bool WriteWhole(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(file.handle, bytes.data(), bytes.size());
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const int error_number = put < 0 ? errno : ENOSPC;
-      NoteFailure(file, error_number);
-      RuntimeError(error_number == EBADF ? 6 : kDiskWriteError);
-    }
+    if (put == 0) errno = ENOSPC;
+    if (put <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+  return true;
+}
+
+}  // namespace
+
+void FileWrite(File file, std::string_view bytes) {
+  if (WriteWhole(file.handle, bytes)) return;
+  const int error_number = errno;
+  NoteFailure(file, error_number);
+  // An append is whole or not at all: what a full disk or the file size
+  // limit let through would glue the next line to a torn one. The lock is
+  // still held, so the end is still this append's.
+  const auto found = Buffers().find(file.handle);
+  if (found != Buffers().end() && found->second.append_start >= 0) {
+    [[maybe_unused]] const int cut =
+        ::ftruncate(file.handle, found->second.append_start);
+  }
+  RuntimeError(error_number == EBADF ? 6 : kDiskWriteError);
+}
+
+int FileReplace(std::string_view name, std::string_view bytes) {
+  const std::string path(name);
+  // What is in the name's place must be a file that could be written there:
+  // no directory, link or device, nothing read-only. Its permissions go
+  // over to the new file.
+  mode_t mode = 0;
+  int error = 0;
+  const int old_fd = OpenRegular(path, O_WRONLY, &error);
+  if (old_fd >= 0) {
+    struct stat info;
+    if (::fstat(old_fd, &info) == 0) mode = info.st_mode & 07777;
+    ::close(old_fd);
+  } else if (error != 2) {
+    return error;
+  } else {
+    mode = ::umask(0);
+    ::umask(mode);
+    mode = 0666 & ~mode;
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    NoteFailure(path, std::strerror(errno));
+    return DosOpenError(errno);
+  }
+  const bool written = ::fchmod(fd, mode) == 0 && WriteWhole(fd, bytes);
+  if (!written) NoteFailure(path, std::strerror(errno));
+  if (::close(fd) != 0 || !written) {
+    ::unlink(temporary.c_str());
+    return kDiskWriteError;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    NoteFailure(path, std::strerror(errno));
+    error = DosOpenError(errno);
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  return 0;
 }
 
 void FileWriteLine(File file, std::string_view text) {

@@ -21,7 +21,9 @@ struct File {
 };
 
 /// Opens an existing file for reading. On failure the File is not open and
-/// *error (when given) holds the DOS error number.
+/// *error (when given) holds the DOS error number. Only a regular file
+/// opens (a directory, device, pipe or socket is error 5), and one opened
+/// for writing is never reached through a symbolic link (error 5).
 File FileOpenRead(std::string_view name, int* error = nullptr);
 
 /// Creates a file, or empties an existing one, for writing.
@@ -29,9 +31,11 @@ File FileCreate(std::string_view name, int* error = nullptr);
 
 /// Opens an existing file for writing at its end. When its last 128 bytes
 /// (the whole file when shorter) hold an end-of-file mark (byte 26), the file
-/// is cut at the first such mark among them, so new text replaces the mark.
+/// is cut at the first such mark among them, so new text replaces the mark;
+/// a file that may be written but not read is appended to without that.
 /// Until FileClose the file is locked against the appends of other
-/// processes, so that what each one writes stays whole and in one piece.
+/// processes, so that what each one writes stays whole and in one piece, and
+/// a failed write cuts the file back to where the append began.
 File FileAppend(std::string_view name, int* error = nullptr);
 
 /// FileAppend, creating the file empty when it is missing. A file that
@@ -39,8 +43,17 @@ File FileAppend(std::string_view name, int* error = nullptr);
 /// emptied.
 File FileAppendOrCreate(std::string_view name, int* error = nullptr);
 
+/// Writes a new file of the bytes in name's place, whole or not at all: they
+/// go to a new file beside it, which then takes the name, so no other
+/// process ever reads it half-written and a failure leaves what was there.
+/// What is in the name's place must be a regular file that could be written
+/// (it is refused as FileCreate would refuse it); its permissions carry
+/// over. Returns 0, or the DOS error number (101 for a failed write).
+int FileReplace(std::string_view name, std::string_view bytes);
+
 /// The next byte, or -1 at the physical end of the file. A failed read is
-/// the standard stop on an input/output failure.
+/// the standard stop on an input/output failure; a hang-up signalled while
+/// a file is read ends the program with exit code 1.
 int FileReadByte(File file);
 
 /// The byte that FileReadByte would return next, without taking it.

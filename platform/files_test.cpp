@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,99 @@ TEST(FilesTest, ANamedPipeInAFilesPlaceIsRefusedAtOnce) {
   EXPECT_EQ(error, 5);
 }
 
+TEST(FilesTest, OnlyRegularFilesOpenAndNoneForWritingThroughALink) {
+  TempDir dir;
+  dir.Write("target", "kept\r\n\032");
+  ASSERT_EQ(::symlink("target", dir.File("door.sys").c_str()), 0);
+  ASSERT_EQ(::symlink("target", dir.File("error.log").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.File("news.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.File("callinfo.bbs").c_str()), 0);
+  // A drop file may be a link to one.
+  File file = platform::FileOpenRead(dir.File("door.sys"));
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(platform::FileReadByte(file), 'k');
+  platform::FileClose(file);
+  struct Case {
+    const char* what;
+    File (*open)(std::string_view, int*);
+    const char* name;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"a device to read",            platform::FileOpenRead,       "callinfo.bbs"},
+    {"a device to append to",       platform::FileAppend,         "callinfo.bbs"},
+    {"a link to append to",         platform::FileAppend,         "error.log"},
+    {"a link to create",            platform::FileCreate,         "error.log"},
+    {"a dangling link to create",   platform::FileAppendOrCreate, "news.dat"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    int error = 0;
+    EXPECT_FALSE(c.open(dir.File(c.name), &error).IsOpen()) << c.what;
+    EXPECT_EQ(error, 5) << c.what;
+  }
+  EXPECT_EQ(Printable(dir.Read("target")), Printable("kept\r\n\032"));
+  EXPECT_FALSE(dir.Exists("nowhere"));
+}
+
+TEST(FilesTest, AFailedWriteCutsAnAppendBackToWhereItBegan) {
+  TempDir dir;
+  dir.Write("error.log", "old\r\n\032");
+  ChildOptions options;
+  options.terminal = false;
+  Child child = Child::Fork(
+      [&]() -> int {
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+        File file = platform::FileAppend(dir.File("error.log"));
+        platform::FileWriteLine(file, "first");
+        platform::FileWriteLine(file, "and one that does not fit");
+        return 98;
+      },
+      options);
+  EXPECT_EQ(child.Wait(), 101);
+  // The mark was cut when the append began; nothing of the append is left.
+  EXPECT_EQ(Printable(dir.Read("error.log")), Printable("old\r\n"));
+}
+
+TEST(FilesTest, AReplacedFileIsWholeOrAsItWas) {
+  TempDir dir;
+  EXPECT_EQ(platform::FileReplace(dir.File("door!.inf"), "one\r\n"), 0);
+  EXPECT_EQ(dir.Read("door!.inf"), "one\r\n");
+  // The file's permissions carry over to the new one.
+  ASSERT_EQ(::chmod(dir.File("door!.inf").c_str(), 0604), 0);
+  EXPECT_EQ(platform::FileReplace(dir.File("door!.inf"), "two\r\n"), 0);
+  EXPECT_EQ(dir.Read("door!.inf"), "two\r\n");
+  struct stat info;
+  ASSERT_EQ(::stat(dir.File("door!.inf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  // Refused in the place of a directory or a link, which stay as they were.
+  dir.Write("target", "kept");
+  ASSERT_EQ(::symlink("target", dir.File("link").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.File("directory").c_str(), 0755), 0);
+  EXPECT_EQ(platform::FileReplace(dir.File("link"), "x"), 5);
+  EXPECT_EQ(platform::FileReplace(dir.File("directory"), "x"), 5);
+  EXPECT_EQ(dir.Read("target"), "kept");
+  // A write that fails leaves the old file, and nothing beside it.
+  ChildOptions options;
+  options.terminal = false;
+  Child child = Child::Fork(
+      [&]() -> int {
+        const rlimit limit{4, 4};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+        return platform::FileReplace(dir.File("door!.inf"), "three\r\n");
+      },
+      options);
+  EXPECT_EQ(child.Wait(), 101);
+  EXPECT_EQ(dir.Read("door!.inf"), "two\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"directory", "door!.inf", "link",
+                                             "target"}));
+}
+
 TEST(FilesTest, AppendOrCreateCreatesAMissingFileAndEmptiesNone) {
   TempDir dir;
   int error = 0;
@@ -291,6 +386,14 @@ TEST(FilesTest, BytesReadInOrderPeekedAndAtRandom) {
   platform::FileClose(file);
 }
 
+// A new file in the current directory, which no byte may be written to: a
+// write fails as on a full disk.
+File CreatedPastTheSizeLimit() {
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_FSIZE, &none) != 0) return File{};
+  return platform::FileCreate("written");
+}
+
 TEST(FilesTest, AFailedReadOrWriteIsTheStandardStop) {
   struct Case {
     const char* what;
@@ -304,20 +407,25 @@ TEST(FilesTest, AFailedReadOrWriteIsTheStandardStop) {
        platform::FileReadByte(platform::FileOpenRead("/proc/self/mem"));
      }, 100},
     {"write fails", [] {
-       platform::FileWrite(platform::FileCreate("/dev/full"), "x");
+       platform::FileWrite(CreatedPastTheSizeLimit(), "x");
      }, 101},
     {"line write fails", [] {
-       platform::FileWriteLine(platform::FileCreate("/dev/full"), "x");
+       platform::FileWriteLine(CreatedPastTheSizeLimit(), "x");
      }, 101},
     {"read of no file", [] { platform::FileReadByte(File{}); }, 6},
     {"write of no file", [] { platform::FileWrite(File{}, "x"); }, 6},
   };
   // clang-format on
+  TempDir dir;
+  ChildOptions options;
+  options.directory = dir.path();
   for (const Case& c : cases) {
-    Child child = Child::Fork([&]() -> int {
-      c.action();
-      return 0;
-    });
+    Child child = Child::Fork(
+        [&]() -> int {
+          c.action();
+          return 0;
+        },
+        options);
     EXPECT_EQ(child.Wait(), c.want) << c.what;
     EXPECT_EQ(Printable(child.Output()),
               Printable("Runtime error " + std::to_string(c.want) + "\r\n"))

@@ -15,6 +15,10 @@ namespace platform {
 /// number on the local screen, then ProgramExit(number).
 [[noreturn]] void RuntimeError(int number);
 
+/// True once the door has been told to end as on a hang-up (SIGHUP or
+/// SIGTERM): what waits or reads for long looks at it.
+bool HangUpRequested();
+
 /// Keeps the command line for CommandArgument; main() calls it first.
 void SetCommandLine(int argc, const char* const* argv);
 

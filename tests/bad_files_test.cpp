@@ -7,10 +7,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,11 +67,33 @@ Outcome RuntimeError(int number) {
           "Runtime error " + std::to_string(number)};
 }
 
+// A file system of one 4 KiB block at path/disk, which the drop file, or the
+// first log line, fills: a full disk that the door's writes really meet.
+// It is mounted in a mount namespace of the test process's own (made at the
+// first use; it needs root), so the doors it starts see it and nothing else
+// does, and it goes when the test ends.
+struct FullDisk {
+  explicit FullDisk(const std::string& node) : path(node + "/disk") {
+    static const bool own_namespace =
+        ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    std::filesystem::create_directory(path);
+    mounted = own_namespace &&
+              ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=4k") == 0;
+  }
+  ~FullDisk() {
+    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+  }
+  std::string path;
+  bool mounted = false;
+};
+
 // One start of the door in a node directory of its own.
 struct Start {
   std::string what;
   Outcome outcome;
   std::unique_ptr<DoorNode> node;
+  std::unique_ptr<FullDisk> disk;  // where the door runs, when it has one
   std::unique_ptr<Child> door;
 };
 
@@ -75,6 +101,9 @@ struct StartOptions {
   bool as_nobody = false;      // unprivileged, so that permissions count
   rlim_t file_size_limit = 0;  // 0: none
   rlim_t memory_limit = 0;     // of the address space (ulimit -v); 0: none
+  // The door runs in node/disk, a full disk that holds a copy of the files
+  // prepare wrote beside the door (root only).
+  bool full_disk = false;
 };
 
 // Starts the door with keyword in node; prepare lays out the node's files
@@ -83,10 +112,23 @@ Start StartDoor(std::string what, Outcome outcome, const char* keyword,
                 const std::function<void(const TempDir&)>& prepare,
                 StartOptions start = {}) {
   Start s{std::move(what), std::move(outcome), std::make_unique<DoorNode>(),
-          nullptr};
+          nullptr, nullptr};
   if (start.as_nobody) ::chmod(s.node->path().c_str(), 0777);
   prepare(*s.node);
   ChildOptions options;
+  if (start.full_disk) {
+    s.disk = std::make_unique<FullDisk>(s.node->path());
+    EXPECT_TRUE(s.disk->mounted) << "no file system of one block at "
+                                 << s.disk->path;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(s.node->path())) {
+      const std::string name = entry.path().filename();
+      if (entry.is_regular_file() && name != "vosk11d" &&
+          name != "vosk11d.ovr")
+        std::filesystem::copy_file(entry.path(), s.disk->path + "/" + name);
+    }
+    options.directory = s.disk->path;
+  }
   options.before_exec = [start] {
     if (start.file_size_limit != 0) {
       const rlimit limit{start.file_size_limit, start.file_size_limit};
@@ -167,6 +209,13 @@ TEST(BadFilesTest, StrangeDropFilesAreReadByTheRulesOrAreAFatalError) {
                                [file](const TempDir& node) {
                                  ::mkfifo(node.File(file).c_str(), 0644);
                                }));
+    // A device reads for ever (/dev/zero) or never (a terminal): no file.
+    starts.push_back(StartDoor(std::string(kind.file) + ": a device",
+                               Fatal(kind.code), kind.keyword,
+                               [file](const TempDir& node) {
+                                 std::filesystem::create_symlink(
+                                     "/dev/zero", node.File(file));
+                               }));
     if (Root()) {
       starts.push_back(StartDoor(std::string(kind.file) + ": unreadable",
                                  Fatal(kind.code), kind.keyword,
@@ -180,6 +229,26 @@ TEST(BadFilesTest, StrangeDropFilesAreReadByTheRulesOrAreAFatalError) {
   ExpectOutcomes(starts);
 }
 
+TEST(BadFilesTest, ASignalEndsTheDoorWhileItReadsAHugeDropFile) {
+  // 2 GiB with no line end, sparse: the door reads it to its end, and takes
+  // far longer than a BBS waits after its SIGTERM.
+  Start s = StartDoor("a 2 GiB door.sys", {Outcome::kExitWith, 1, ""}, "DOOR",
+                      [](const TempDir& node) {
+                        node.Write("door.sys", "");
+                        ASSERT_EQ(::truncate(node.File("door.sys").c_str(),
+                                             off_t{2} << 30),
+                                  0);
+                      });
+  ::usleep(300000);  // under way in the drop file
+  ASSERT_TRUE(s.door->Running());
+  const auto signalled = std::chrono::steady_clock::now();
+  ::kill(s.door->pid(), SIGTERM);
+  EXPECT_EQ(s.door->Wait(5000), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled,
+            std::chrono::seconds(1));
+  EXPECT_FALSE(s.node->Exists("door!.inf"));
+}
+
 TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
   const auto door_sys = [](const TempDir& node) {
     node.Write("door.sys", "COM0:\r\n\r\n\r\n\r\n0\r\n\r\n\r\n\r\n\r\nJim\r\n");
@@ -191,15 +260,26 @@ TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
                                std::filesystem::create_directory(
                                    node.File("door!.inf"));
                              }));
-  starts.push_back(StartDoor("door!.inf on a full disk", RuntimeError(101),
+  starts.push_back(StartDoor("a file size limit", RuntimeError(101), "DOOR",
+                             door_sys, {.file_size_limit = 8}));
+  // Through a link it would write elsewhere: the link is refused, and what
+  // it points to is left as it was.
+  starts.push_back(StartDoor("door!.inf a symbolic link", RuntimeError(5),
                              "DOOR", [&](const TempDir& node) {
+                               door_sys(node);
+                               node.Write("elsewhere", "kept\r\n");
+                               std::filesystem::create_symlink(
+                                   "elsewhere", node.File("door!.inf"));
+                             }));
+  starts.push_back(StartDoor("door!.inf a device", RuntimeError(5), "DOOR",
+                             [&](const TempDir& node) {
                                door_sys(node);
                                std::filesystem::create_symlink(
                                    "/dev/full", node.File("door!.inf"));
                              }));
-  starts.push_back(StartDoor("a file size limit", RuntimeError(101), "DOOR",
-                             door_sys, {.file_size_limit = 8}));
   if (Root()) {
+    starts.push_back(StartDoor("door!.inf on a full disk", RuntimeError(101),
+                               "DOOR", door_sys, {.full_disk = true}));
     starts.push_back(StartDoor("door!.inf read-only", RuntimeError(5), "DOOR",
                                [&](const TempDir& node) {
                                  door_sys(node);
@@ -226,9 +306,21 @@ TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
   }
   ExpectOutcomes(starts);
   for (Start& s : starts) {
-    if (s.what != "door!.inf write-only") continue;
-    EXPECT_EQ(s.node->Read("door!.inf"), "Jim\r\n0\r\n0\r\n");
-    EXPECT_EQ(s.door->Output().find("Runtime error"), std::string::npos);
+    SCOPED_TRACE(s.what);
+    if (s.what == "door!.inf write-only") {
+      EXPECT_EQ(s.node->Read("door!.inf"), "Jim\r\n0\r\n0\r\n");
+      EXPECT_EQ(s.door->Output().find("Runtime error"), std::string::npos);
+    }
+    if (s.what == "door!.inf a symbolic link") {
+      EXPECT_EQ(s.node->Read("elsewhere"), "kept\r\n");
+    }
+    // A failed write leaves no half-written file behind, under any name.
+    const std::string directory = s.disk ? s.disk->path : s.node->path();
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      EXPECT_EQ(entry.path().filename().string().find("door!.inf."),
+                std::string::npos)
+          << entry.path();
+    }
   }
 }
 
@@ -240,11 +332,30 @@ TEST(BadFilesTest, LogsThatCannotBeWrittenAreTheStandardStop) {
                                std::filesystem::create_directory(
                                    node.File("error.log"));
                              }));
-  starts.push_back(StartDoor("news.dat on a full disk", RuntimeError(101),
+  starts.push_back(StartDoor("error.log a symbolic link", RuntimeError(5),
                              "DOOR", [](const TempDir& node) {
+                               node.Write("elsewhere", "kept\r\n\032");
+                               std::filesystem::create_symlink(
+                                   "elsewhere", node.File("error.log"));
+                             }));
+  starts.push_back(StartDoor("news.dat a link to nowhere", RuntimeError(5),
+                             "DOOR", [](const TempDir& node) {
+                               std::filesystem::create_symlink(
+                                   "nowhere", node.File("news.dat"));
+                             }));
+  starts.push_back(StartDoor("news.dat a device", RuntimeError(5), "DOOR",
+                             [](const TempDir& node) {
                                std::filesystem::create_symlink(
                                    "/dev/full", node.File("news.dat"));
                              }));
+  // The limit cuts the line in two: what got through is taken back, so the
+  // next line does not start in the middle of this one.
+  starts.push_back(StartDoor("error.log 24 bytes short of the limit",
+                             RuntimeError(101), "DOOR",
+                             [](const TempDir& node) {
+                               node.Write("error.log", std::string(1000, 'x'));
+                             },
+                             {.file_size_limit = 1024}));
   starts.push_back(StartDoor("error.log at the file size limit",
                              RuntimeError(101), "DOOR",
                              [](const TempDir& node) {
@@ -252,6 +363,17 @@ TEST(BadFilesTest, LogsThatCannotBeWrittenAreTheStandardStop) {
                              },
                              {.file_size_limit = 100}));
   if (Root()) {
+    // Write-only: appended to without its end-of-file mark looked for,
+    // never emptied.
+    starts.push_back(StartDoor("error.log write-only", Fatal("002"), "DOOR",
+                               [](const TempDir& node) {
+                                 node.Write("error.log", "old\r\n");
+                                 ::chmod(node.File("error.log").c_str(), 0222);
+                               },
+                               {.as_nobody = true}));
+    starts.push_back(StartDoor("news.dat on a full disk", RuntimeError(101),
+                               "DOOR", [](const TempDir&) {},
+                               {.full_disk = true}));
     starts.push_back(StartDoor("error.log read-only", RuntimeError(5), "DOOR",
                                [](const TempDir& node) {
                                  node.Write("error.log", "old\r\n");
@@ -266,12 +388,28 @@ TEST(BadFilesTest, LogsThatCannotBeWrittenAreTheStandardStop) {
   ExpectOutcomes(starts);
   // What could be written before the failure stays whole.
   for (const Start& s : starts) {
+    SCOPED_TRACE(s.what);
     if (s.what == "news.dat on a full disk") {
-      EXPECT_EQ(s.node->Read("error.log").substr(0, 24),
+      EXPECT_EQ(s.node->Read("disk/error.log").substr(0, 24),
                 "* ERROR 002 occurred on ");
+      EXPECT_EQ(s.node->Read("disk/news.dat"), "");
     }
     if (s.what == "error.log read-only") {
       EXPECT_EQ(s.node->Read("error.log"), "old\r\n");
+    }
+    if (s.what == "error.log 24 bytes short of the limit") {
+      EXPECT_EQ(s.node->Read("error.log"), std::string(1000, 'x'));
+    }
+    if (s.what == "error.log write-only") {
+      EXPECT_EQ(s.node->Read("error.log").substr(0, 29),
+                "old\r\n* ERROR 002 occurred on ");
+    }
+    if (s.what == "error.log a symbolic link") {
+      EXPECT_EQ(Printable(s.node->Read("elsewhere")),
+                Printable("kept\r\n\032"));
+    }
+    if (s.what == "news.dat a link to nowhere") {
+      EXPECT_FALSE(s.node->Exists("nowhere"));
     }
   }
 }

@@ -193,6 +193,8 @@ void SysopLogCause(std::string_view cause) {
 
 std::string CurrentDirectory() { return "/bbs/node1"; }
 
+bool HangUpRequested() { return false; }
+
 std::string SelfPath() { return FakePlatform().self_path; }
 std::string PathVariable() { return FakePlatform().path_variable; }
 DateTime Now() { return FakePlatform().now; }

@@ -77,6 +77,8 @@ std::string CurrentDirectory() {
                                                 : std::string();
 }
 
+bool HangUpRequested() { return posix::HangUpSignalled(); }
+
 std::string SelfPath() {
   char path[4096];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
