@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -379,6 +380,30 @@ TEST(ConsoleInputEndTest, AKeyboardAtEndOfFileHasNoKey) {
   EXPECT_EQ(WithNullKeyboard([] { return PollKeyboard(5); }), ".....");
 }
 
+TEST(ConsoleKeysTest, AKeyboardThatNeverStopsIsReadOnlyAsItsKeysAreTaken) {
+  // The key test, asked over and over with keys waiting, reads no more of
+  // the keyboard: what the door holds of it stays small.
+  Pipe keys;
+  const std::string typed(60000, 'k');
+  ASSERT_EQ(::write(keys.write, typed.data(), typed.size()),
+            static_cast<ssize_t>(typed.size()));
+  keys.CloseWrite();
+  ChildOptions options;
+  options.terminal = false;
+  options.descriptors = {{0, keys.read}};
+  Child child = Child::Fork(
+      []() -> int {
+        for (int i = 0; i < 200; ++i)
+          if (!platform::LocalKeyPressed()) return 2;
+        return 5;
+      },
+      options);
+  EXPECT_EQ(child.Wait(), 5);
+  int left = 0;
+  ASSERT_EQ(::ioctl(keys.read, FIONREAD, &left), 0);
+  EXPECT_GE(left, 60000 - 4096);
+}
+
 TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
   EXPECT_EQ(WithNullKeyboard([]() -> std::string {
               int pair[2];
@@ -455,6 +480,33 @@ TEST(ConsoleOutputTest, HeldUntilAWaitAKeyReadOrTheEnd) {
   EXPECT_EQ(child.Wait(), 0);
   // The end puts the sysop's cursor on a line of its own.
   EXPECT_EQ(child.Output(), "abc\r\n");
+}
+
+TEST(ConsoleOutputTest, AScreenThatTakesNothingNeverHoldsUpTheDoor) {
+  // Standard output a pipe that is never read: once it is full, the copy
+  // is dropped, and the door goes on at once, to its end and to a hang-up.
+  Pipe out;
+  ChildOptions options;
+  options.descriptors = {{1, out.write}};
+  Child child = Child::Fork(
+      []() -> int {
+        platform::LocalReopenOnStdout();
+        for (int i = 0; i < 20000; ++i) {
+          platform::LocalWrite("the echo of a whole paper\r\n");
+          if (i % 100 == 0) platform::Delay(1);
+        }
+        ::raise(SIGTERM);
+        for (;;) {
+          platform::LocalWrite("more\r\n");
+          platform::Delay(1);  // a hang-up signalled ends it here
+        }
+      },
+      options);
+  out.CloseWrite();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(child.Wait(10000), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(3));
 }
 
 TEST(ConsoleOutputTest, AVanishedScreenNeverStopsTheDoor) {

@@ -98,10 +98,16 @@ Escape ParseEscape(std::string_view in) {
   if (final_byte < 0x40 || final_byte > 0x7E) return {Escape::kUnknown, end};
   unsigned char scan = 0;
   if (final_byte == '~') {
+    // The keys' numbers have two digits; a longer number is no key of ours
+    // (and would not fit in an int).
+    constexpr std::size_t kMostDigits = 3;
     int number = 0;
-    for (std::size_t i = 2; i < end && in[i] >= '0' && in[i] <= '9'; ++i)
+    std::size_t digits = 0;
+    for (std::size_t i = 2; i < end && in[i] >= '0' && in[i] <= '9'; ++i) {
+      if (++digits > kMostDigits) break;
       number = number * 10 + (in[i] - '0');
-    scan = ScanOfNumber(number);
+    }
+    scan = digits <= kMostDigits ? ScanOfNumber(number) : 0;
   } else {
     // Modifier parameters (ESC [ 1 ; 5 A for Ctrl-Up) leave the key as it is.
     scan = ScanOf(&ExtendedKey::letter, final_byte);

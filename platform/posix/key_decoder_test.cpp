@@ -112,6 +112,11 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
     {"\033[[Zz",            false, "122 ",  "", false},
     {"\033[1;2;3;4Hz",      false, "0 71 122 ", "", false},  // Home, modified
     {"\033[?25lz",          false, "122 ",  "", false},
+    // A number too long for a key: 2^32 + 2 is Ins (2) once it wraps.
+    {"\033[4294967298~z",   false, "122 ",  "", false},
+    {"\033[99999999999~z",  false, "122 ",  "", false},
+    {"\033[0002~z",         false, "122 ",  "", false},
+    {"\033[002~z",          false, "0 82 122 ", "", false},
     // A sequence broken off by another ESC does not take the next key.
     {"\033[\033[A",         false, "0 72 ", "", false},
     // Parameters that never end are not waited for.

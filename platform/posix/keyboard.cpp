@@ -75,7 +75,10 @@ void Pump(int timeout_ms) {
   Keyboard& k = TheKeyboard();
   const bool quiet = k.quiet_until_us >= 0 && NowUs() <= k.quiet_until_us;
   k.quiet_until_us = -1;
-  const bool read_keyboard = ReadsKeyboard() && !(quiet && timeout_ms == 0);
+  // The keyboard is read only when no key is waiting, so what is held of it
+  // stays one read's worth however fast it types (standard input /dev/zero).
+  const bool read_keyboard =
+      ReadsKeyboard() && k.keys.empty() && !(quiet && timeout_ms == 0);
   if (!read_keyboard && timeout_ms == 0) {
     // No keyboard to look at: the flag says whether Ctrl-C came, and the
     // next pause empties the wake-up descriptor.

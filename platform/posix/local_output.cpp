@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ constexpr std::size_t kFlushAt = 4096;
 struct Output {
   int fd = -1;
   bool gone = false;  // a screen that vanished loses its copy, not the door
+  bool stalled = false;  // it took nothing for kStallMs: waited for no more
   posix::LocalScreen screen;  // what a terminal needs of the bytes
   bool terminal = false;      // the sysop's own terminal
   // What the bytes written there left on it, for the end: a colour set,
@@ -84,17 +86,33 @@ LocalOutput& TheLocalOutput() {
   return output;
 }
 
+// The sysop's copy is a courtesy; the caller's line is the job. A screen
+// that stops taking bytes (a pipe nobody reads, a terminal stopped by
+// Ctrl-S) must never hold up the visit or a hang-up: the descriptor is the
+// BBS's too and stays blocking, so the copy waits for room with a bound and
+// goes in pieces small enough for the room a pipe or terminal reports.
+// What the screen does not take within kStallMs is dropped; while it stays
+// stalled, it gets only what it takes at once.
+constexpr int kStallMs = 100;
+constexpr std::size_t kPiece = 256;
+
 void WriteAll(Output& out, std::string_view bytes) {
   while (!bytes.empty() && !out.gone) {
-    const ssize_t put = ::write(out.fd, bytes.data(), bytes.size());
+    pollfd room{out.fd, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, out.stalled ? 0 : kStallMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (room.revents & POLLOUT) == 0) {
+      if (ready > 0) out.gone = true;  // POLLERR, POLLHUP: it went away
+      out.stalled = true;
+      return;
+    }
+    const ssize_t put =
+        ::write(out.fd, bytes.data(), std::min(bytes.size(), kPiece));
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
-    } else if (put < 0 && errno == EINTR) {
+      out.stalled = false;
+    } else if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
-    } else if (put < 0 && errno == EAGAIN) {
-      // Someone made the descriptor non-blocking: wait a little for room.
-      pollfd room{out.fd, POLLOUT, 0};
-      if (::poll(&room, 1, 1000) <= 0) return;
     } else {
       out.gone = true;
     }

@@ -35,6 +35,7 @@ void TelnetDecode(TelnetDecoder* decoder, std::string_view raw,
           decoder->state = State::kOption;
         } else if (byte == kSb) {
           decoder->state = State::kSub;
+          decoder->sub_length = 0;
         } else {
           decoder->state = State::kData;  // NOP, GA, AYT and the like
         }
@@ -43,7 +44,12 @@ void TelnetDecode(TelnetDecoder* decoder, std::string_view raw,
         decoder->state = State::kData;
         break;
       case State::kSub:
-        if (byte == kIac) decoder->state = State::kSubCommand;
+        if (byte == kIac) {
+          decoder->state = State::kSubCommand;
+        } else if (++decoder->sub_length > kTelnetSubLimit) {
+          decoder->state = State::kData;
+          out->push_back(c);
+        }
         break;
       case State::kSubCommand:
         // IAC IAC inside a subnegotiation is a data byte of it.

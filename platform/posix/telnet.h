@@ -8,14 +8,20 @@
 // answered: the BBS has settled the options before handing the caller over,
 // and the caller's line carries the program's bytes only.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform::posix {
 
+/// The longest subnegotiation taken as one: past it, the bytes are data
+/// again, so that one whose end never comes cannot make the door deaf.
+inline constexpr std::size_t kTelnetSubLimit = 1024;
+
 struct TelnetDecoder {
   enum class State { kData, kCommand, kOption, kSub, kSubCommand };
   State state = State::kData;
+  std::size_t sub_length = 0;  // bytes of the subnegotiation so far
 };
 
 /// Appends to out the caller's bytes in raw; a sequence cut between two

@@ -45,6 +45,19 @@ TEST(TelnetTest, CommandsAreRemovedAndDataPasses) {
   }
 }
 
+TEST(TelnetTest, ASubnegotiationWithoutItsEndEndsAfterItsLimit) {
+  // IAC SB, its option and more, and no IAC SE ever: past the limit the
+  // bytes are data again, so the caller's keys reach the door.
+  const std::string raw = "\377\372\030" +
+                          std::string(kTelnetSubLimit - 1, 'x') + "YN";
+  TelnetDecoder decoder;
+  std::string out;
+  TelnetDecode(&decoder, raw, &out);
+  EXPECT_EQ(out, "YN");
+  TelnetDecode(&decoder, "\r", &out);
+  EXPECT_EQ(out, "YN\r");
+}
+
 TEST(TelnetTest, OnlyIacIsDoubledOut) {
   std::string out;
   for (const char byte : std::string("a\377\r\n\0\376", 6))
