@@ -208,6 +208,22 @@ TEST(RemoteStartTest, NobodyListeningIsTheDriversFailureAndError01) {
   }
 }
 
+TEST(RemoteStartTest, AnFdTheBbsDidNotPassIsError01) {
+  // FOSSIL_COM1=fd:3 with nothing at 3: not the door's own pipe or terminal
+  // taken for the caller, but the driver's failure.
+  DoorNode node;
+  node.Write("door.sys", kShortDoorSys);
+  ChildOptions options;
+  options.close_others = true;
+  options.environment = {"FOSSIL_COM1=fd:3"};
+  Child door = node.Start({"DOOR"}, options);
+  EXPECT_EQ(door.Wait(5000), 1);
+  EXPECT_NE(door.Output().find(" Error initializing COM1.\r\n"),
+            std::string::npos)
+      << Printable(door.Output());
+  EXPECT_EQ(node.Read("error.log").substr(0, 23), "* ERROR 01 occurred on ");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLine, RemoteVisitTest,
                          ::testing::ValuesIn(kEveryLine), [](const auto& info) {
                            return std::string(LineName(info.param));

@@ -23,6 +23,7 @@
 
 #include "platform/posix/line_params.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/system.h"
 
 namespace platform::posix {
 namespace {
@@ -265,7 +266,9 @@ bool LineOpen(Line* line, const PortMapping& mapping) {
       line->owned = true;
       break;
     case LineKind::kFd:
-      if (IsOpenDescriptor(mapping.fd)) fd = mapping.fd;
+      // Only one the BBS passed: none of the door's own.
+      if (IsOpenDescriptor(mapping.fd) && !IsOwnDescriptor(mapping.fd))
+        fd = mapping.fd;
       line->blocking = true;
       break;
     case LineKind::kStdio:

@@ -21,6 +21,7 @@
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_screen.h"
+#include "platform/posix/system.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 
@@ -128,7 +129,8 @@ void Start() {
   LocalOutput& o = TheLocalOutput();
   if (o.started) return;
   o.started = true;
-  o.direct.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  o.direct.fd = posix::KeepAsOwnDescriptor(
+      ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY));
   if (o.direct.fd < 0) o.direct.fd = STDERR_FILENO;
   // With a port on standard input and output the terminal is the BBS's,
   // which takes code page 437 from the door whatever it shows its sysop.

@@ -5,6 +5,7 @@
 // the way they were before the process dies of it.
 
 #include "platform/posix/signals.h"
+#include "platform/posix/system.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -90,6 +91,9 @@ void InstallSignalHandlers() {
   if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
+  // Out of the way of the descriptors a BBS passes down: FOSSIL_COM1=fd:3
+  // with nothing passed must find nothing, not this pipe.
+  for (int& end : wake_pipe) end = KeepAsOwnDescriptor(end);
   Handle(SIGINT, OnInterrupt, 0);
   Handle(SIGHUP, OnHangUp, 0);
   Handle(SIGTERM, OnHangUp, 0);

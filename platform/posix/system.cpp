@@ -4,7 +4,10 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,6 +37,39 @@ void OpenClosedStandardDescriptors() {
       ::close(null_fd);
     }
   }
+}
+
+namespace {
+
+// The door's own descriptors; a handful at most.
+int own_descriptors[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+}  // namespace
+
+int KeepAsOwnDescriptor(int fd) {
+  if (fd < 0) return fd;
+  // Just below the usual limit of 1024, or halfway up a smaller one.
+  rlimit limit{};
+  const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0
+                         ? std::min<rlim_t>(limit.rlim_cur, 1024)
+                         : 1024;
+  const int floor = static_cast<int>(top > 128 ? top - 64 : top / 2);
+  const int moved = fd >= floor ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, floor);
+  if (moved < 0) return fd;
+  if (moved != fd) ::close(fd);
+  for (int& slot : own_descriptors) {
+    if (slot < 0) {
+      slot = moved;
+      break;
+    }
+  }
+  return moved;
+}
+
+bool IsOwnDescriptor(int fd) {
+  for (const int slot : own_descriptors)
+    if (slot >= 0 && slot == fd) return true;
+  return false;
 }
 
 // A 32-bit time_t ends in January 2038: 32-bit targets build with

@@ -17,4 +17,13 @@ DateTime LocalDateTime(std::int64_t seconds);
 /// started with one of them closed. Runs as the program starts.
 void OpenClosedStandardDescriptors();
 
+/// Moves a descriptor the door opens for its own use (the signal wake-up
+/// pipe, the sysop's terminal) well above the numbers a BBS hands a door
+/// (fd:N), close-on-exec, and remembers it as the door's own; returns its
+/// new number, or fd itself when it cannot be moved.
+int KeepAsOwnDescriptor(int fd);
+
+/// True when fd is one of those: never the caller's line.
+bool IsOwnDescriptor(int fd);
+
 }  // namespace platform::posix
