@@ -42,6 +42,18 @@ void ThroughTheBanner(Visit& visit) {
   }
 }
 
+// N to the ANSI question: the door sends the refusal, nothing after it,
+// and ends with 0.
+void RefuseAnsi(Visit& visit) {
+  ASSERT_TRUE(visit.ReadUntil(kAnsiQuestionMarker))
+      << Printable(visit.Received());
+  visit.Type("n");
+  EXPECT_EQ(visit.Wait(5000), 0);
+  visit.ReadRest();
+  EXPECT_EQ(Printable(visit.Received()),
+            Printable(std::string(kBanner) + std::string(kAnsiRefusal)));
+}
+
 // On to the main menu: a colour, in lower case.
 void ToTheMainMenu(Visit& visit) {
   ASSERT_NO_FATAL_FAILURE(ThroughTheBanner(visit));
@@ -113,13 +125,7 @@ TEST_P(RemoteVisitTest, EnterAsCrLfAtAPapersPauseTurnsOnePage) {
 TEST_P(RemoteVisitTest, NoAnsiSendsTheCallerBackWithNothingAfterTheApology) {
   Visit visit(GetParam());
   ASSERT_NO_FATAL_FAILURE(Start(visit));
-  ASSERT_TRUE(visit.ReadUntil(kAnsiQuestionMarker))
-      << Printable(visit.Received());
-  visit.Type("n");
-  EXPECT_EQ(visit.Wait(5000), 0);
-  visit.ReadRest();
-  EXPECT_EQ(Printable(visit.Received()),
-            Printable(std::string(kBanner) + std::string(kAnsiRefusal)));
+  ASSERT_NO_FATAL_FAILURE(RefuseAnsi(visit));
   if (GetParam() != Line::kStdio) {
     EXPECT_EQ(
         Printable(visit.LocalOutput()),
@@ -176,14 +182,8 @@ TEST(LocalCopyTest, TheSettingTurnsTheLocalCopyOffOrSendsItToAFile) {
     Visit visit(Line::kTcp);
     visit.WriteDoorSys(SynchronetDoorSys());
     ASSERT_TRUE(visit.Start({"VOSK11D_LOCAL_COPY=" + setting}));
-    ASSERT_TRUE(visit.ReadUntil(kAnsiQuestionMarker))
-        << Printable(visit.Received());
-    visit.Type("n");
-    EXPECT_EQ(visit.Wait(5000), 0);
-    visit.ReadRest();
     // The caller's bytes are as ever; standard output gets none of the copy.
-    EXPECT_EQ(Printable(visit.Received()),
-              Printable(std::string(kBanner) + std::string(kAnsiRefusal)));
+    ASSERT_NO_FATAL_FAILURE(RefuseAnsi(visit));
     EXPECT_EQ(Printable(visit.LocalOutput()), "");
   }
   EXPECT_EQ(Printable(logs.Read("local-copy.log")),

@@ -201,32 +201,43 @@ TEST(ConsoleTerminalTest, RestoredWhenAFatalSignalEndsTheProgram) {
 }
 
 TEST(ConsoleBreakTest, CtrlCTypedEndsAtTheKeyReadWith255) {
-  Child child = Child::Fork([]() -> int {
-    platform::LocalWrite("Name> ");
-    platform::LocalReadLine(126);
-    return 0;
-  });
-  ASSERT_TRUE(child.WaitFor("Name> "));
-  child.Type("Al");
-  ASSERT_TRUE(child.WaitFor("Name> Al"));
-  child.Type("\003x\r");
-  EXPECT_EQ(child.Wait(), 255);
-  EXPECT_EQ(Printable(child.OutputAfter("Name> ")), "Al^C\\r\\n");
-}
-
-TEST(ConsoleBreakTest, CtrlCWinsOverKeysTypedBeforeIt) {
-  // As the Ctrl-Break key did: the keys not yet read are thrown away.
-  Child child = Child::Fork([]() -> int {
-    platform::LocalWrite("ready");
-    platform::Delay(1);
-    SleepMs(200);
-    platform::LocalReadKey();
-    return 0;
-  });
-  ASSERT_TRUE(child.WaitFor("ready"));
-  child.Type("ab\003");
-  EXPECT_EQ(child.Wait(), 255);
-  EXPECT_EQ(Printable(child.OutputAfter("ready")), "^C\\r\\n");
+  struct Case {
+    const char* what;
+    int (*body)();
+    const char* ready;  // the child's screen once it waits for keys
+    const char* first;  // typed and echoed before the Ctrl-C
+    const char* then;   // typed at once, Ctrl-C among it
+    const char* after;  // the screen after ready
+  };
+  const Case cases[] = {
+      {"in a line edit",
+       []() -> int {
+         platform::LocalWrite("Name> ");
+         platform::LocalReadLine(126);
+         return 0;
+       },
+       "Name> ", "Al", "\003x\r", "Al^C\r\n"},
+      // As the Ctrl-Break key did: the keys not yet read are thrown away.
+      {"over keys typed before it",
+       []() -> int {
+         platform::LocalWrite("ready");
+         platform::Delay(1);
+         SleepMs(200);
+         platform::LocalReadKey();
+         return 0;
+       },
+       "ready", "", "ab\003", "^C\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Child child = Child::Fork(c.body);
+    ASSERT_TRUE(child.WaitFor(c.ready));
+    child.Type(c.first);
+    ASSERT_TRUE(child.WaitFor(std::string(c.ready) + c.first));
+    child.Type(c.then);
+    EXPECT_EQ(child.Wait(), 255);
+    EXPECT_EQ(Printable(child.OutputAfter(c.ready)), Printable(c.after));
+  }
 }
 
 TEST(ConsoleBreakTest, SigintBeforeTheReopenEndsAtTheNextWrite) {
