@@ -114,8 +114,7 @@ TEST(DoorSignalsTest, SignalsInLocalModeEndItAndGiveTheTerminalBack) {
     Child door = node.Start({"LOCL"}, options);
     const int terminal = door.OpenChildTerminal();
     ASSERT_GE(terminal, 0);
-    termios before;
-    ASSERT_EQ(::tcgetattr(terminal, &before), 0);
+    const termios before = NewTerminalSettings();
     ASSERT_TRUE(door.WaitFor(kLocalNameMarker));
     door.Type("Jim\r");
     // At the ANSI question the keyboard is in raw mode.

@@ -131,24 +131,29 @@ std::string Pipe::ReadAll(int timeout_ms) {
 
 // --- Child ---
 
+termios NewTerminalSettings() {
+  termios settings{};
+  cfmakeraw(&settings);
+  // A terminal as a sysop's shell leaves it: line editing, echo and
+  // signals on; only output processing off, so the test sees exact bytes.
+  settings.c_iflag = ICRNL | IXON;
+  settings.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  settings.c_cflag = CS8 | CREAD;
+  cfsetispeed(&settings, B38400);
+  cfsetospeed(&settings, B38400);
+  settings.c_cc[VINTR] = 3;
+  settings.c_cc[VERASE] = 127;
+  settings.c_cc[VEOF] = 4;
+  settings.c_cc[VMIN] = 1;
+  return settings;
+}
+
 Child Child::Start(const std::function<void()>& run,
                    const ChildOptions& options) {
   int master = -1;
   int slave = -1;
   if (options.terminal) {
-    termios settings{};
-    cfmakeraw(&settings);
-    // A terminal as a sysop's shell leaves it: line editing, echo and
-    // signals on; only output processing off, so the test sees exact bytes.
-    settings.c_iflag = ICRNL | IXON;
-    settings.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
-    settings.c_cflag = CS8 | CREAD;
-    cfsetispeed(&settings, B38400);
-    cfsetospeed(&settings, B38400);
-    settings.c_cc[VINTR] = 3;
-    settings.c_cc[VERASE] = 127;
-    settings.c_cc[VEOF] = 4;
-    settings.c_cc[VMIN] = 1;
+    termios settings = NewTerminalSettings();
     winsize size{25, 80, 0, 0};
     if (::openpty(&master, &slave, nullptr, &settings, &size) != 0)
       Fail("openpty");

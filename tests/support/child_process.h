@@ -8,6 +8,7 @@
 // suite; a child still running at the end is killed.
 
 #include <sys/resource.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -61,6 +62,12 @@ struct ChildOptions {
   /// The child ends with 125 when it returns false.
   std::function<bool()> before_exec;
 };
+
+/// The settings a child's new terminal starts with, as a sysop's shell
+/// leaves a terminal: line editing, echo and signals on, output processing
+/// off. A test holds a terminal the child gave back against these: the
+/// child may change its terminal before the test first looks.
+termios NewTerminalSettings();
 
 class Child {
  public:
