@@ -430,43 +430,32 @@ TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
             std::string(21, '.'));
 }
 
-TEST(ConsoleOutputTest, DirectLinesGoToTheTerminalEchoToStandardOutput) {
-  Pipe out;
-  ChildOptions options;
-  options.descriptors = {{1, out.write}};
-  Child child = Child::Fork(
-      []() -> int {
-        platform::LocalWrite("direct\r\n");
-        platform::LocalReopenOnStdout();
-        platform::LocalWrite("\033[1;31mecho\r\n\200\377");
-        platform::ProgramExit(0);
-      },
-      options);
-  out.CloseWrite();
-  EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(Printable(child.Output()), "direct\\r\\n");
-  EXPECT_EQ(Printable(out.ReadAll()), Printable("\033[1;31mecho\r\n\200\377"));
-}
-
-TEST(ConsoleOutputTest, DirectLinesGoToStandardErrorWithoutATerminal) {
-  Pipe out;
-  Pipe err;
-  ChildOptions options;
-  options.terminal = false;
-  options.descriptors = {{1, out.write}, {2, err.write}};
-  Child child = Child::Fork(
-      []() -> int {
-        platform::LocalWrite("direct");
-        platform::LocalReopenOnStdout();
-        platform::LocalWrite("echo");
-        platform::ProgramExit(0);
-      },
-      options);
-  out.CloseWrite();
-  err.CloseWrite();
-  EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(err.ReadAll(), "direct");
-  EXPECT_EQ(out.ReadAll(), "echo");
+TEST(ConsoleOutputTest, DirectLinesGoToTheTerminalOrStandardErrorEchoToStdout) {
+  // Direct lines go to the terminal, or to standard error without one.
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "a terminal" : "no terminal");
+    Pipe out;
+    Pipe err;
+    ChildOptions options;
+    options.terminal = terminal;
+    options.descriptors = {{1, out.write}};
+    if (!terminal) options.descriptors.push_back({2, err.write});
+    Child child = Child::Fork(
+        []() -> int {
+          platform::LocalWrite("direct\r\n");
+          platform::LocalReopenOnStdout();
+          platform::LocalWrite("\033[1;31mecho\r\n\200\377");
+          platform::ProgramExit(0);
+        },
+        options);
+    out.CloseWrite();
+    err.CloseWrite();
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(Printable(terminal ? child.Output() : err.ReadAll()),
+              "direct\\r\\n");
+    EXPECT_EQ(Printable(out.ReadAll()),
+              Printable("\033[1;31mecho\r\n\200\377"));
+  }
 }
 
 TEST(ConsoleOutputTest, HeldUntilAWaitAKeyReadOrTheEnd) {
