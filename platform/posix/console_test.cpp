@@ -93,15 +93,22 @@ std::uint16_t Fossil(std::uint8_t function, std::uint8_t data = 0) {
   return platform::FossilInterrupt(registers);
 }
 
-// The keys' translation has its own tests (key_decoder_test.cpp); here the
-// bytes come from a terminal, which must pass them as typed.
-TEST(ConsoleKeysTest, KeysComeAsTypedFromARawTerminal) {
-  Pipe report;
-  Child child = Child::Fork([&]() -> int {
+// A child that reads keys and reports them on report as ReportKeysUntilQ
+// does; it writes "ready" when it waits for the first.
+Child StartKeyReporter(Pipe& report) {
+  Child child = Child::Fork([&report]() -> int {
     report.CloseRead();
     return ReportKeysUntilQ(report.write);
   });
   report.CloseWrite();
+  return child;
+}
+
+// The keys' translation has its own tests (key_decoder_test.cpp); here the
+// bytes come from a terminal, which must pass them as typed.
+TEST(ConsoleKeysTest, KeysComeAsTypedFromARawTerminal) {
+  Pipe report;
+  Child child = StartKeyReporter(report);
   ASSERT_TRUE(child.WaitFor("ready"));
   // No CR to LF, no flow control (Ctrl-Q, Ctrl-S), no literal-next (Ctrl-V),
   // no line editing, and all eight bits.
@@ -114,11 +121,7 @@ TEST(ConsoleKeysTest, KeysComeAsTypedFromARawTerminal) {
 
 TEST(ConsoleKeysTest, LoneEscIsTheEscKeyAfterAShortWait) {
   Pipe report;
-  Child child = Child::Fork([&]() -> int {
-    report.CloseRead();
-    return ReportKeysUntilQ(report.write);
-  });
-  report.CloseWrite();
+  Child child = StartKeyReporter(report);
   ASSERT_TRUE(child.WaitFor("ready"));
   // The Esc key comes on its own, with nothing typed after it: after the
   // wait of about 50 ms for the rest of a sequence, never sooner, and soon
