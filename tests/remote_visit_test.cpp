@@ -5,6 +5,10 @@
 // inherited socket, plain and carrying raw telnet, and a Unix socket.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -222,6 +226,39 @@ TEST(RemoteStartTest, AnFdTheBbsDidNotPassIsError01) {
             std::string::npos)
       << Printable(door.Output());
   EXPECT_EQ(node.Read("error.log").substr(0, 23), "* ERROR 01 occurred on ");
+}
+
+TEST(RemoteStartTest, AHangUpWhileTheLineOpensEndsTheDoorAsAHangUp) {
+  // A Unix listener whose backlog is full and that never accepts: the
+  // connect waits, and the BBS's SIGTERM ends the door at once as the
+  // hang-up it is, with no error 01 for it.
+  DoorNode node;
+  node.Write("door.sys", kShortDoorSys);
+  const std::string path = node.File("full.sock");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  const auto* at = reinterpret_cast<const sockaddr*>(&address);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(listener, at, sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  const int waiting =
+      ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_EQ(::connect(waiting, at, sizeof address), 0);  // the backlog, full
+  ChildOptions options;
+  options.environment = {"FOSSIL_COM1=unix:" + path};
+  Child door = node.Start({"DOOR"}, options);
+  ::usleep(500000);
+  ASSERT_TRUE(door.Running());
+  const auto signalled = std::chrono::steady_clock::now();
+  ::kill(door.pid(), SIGTERM);
+  EXPECT_EQ(door.Wait(5000), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled,
+            std::chrono::seconds(1));
+  EXPECT_EQ(node.Read("error.log"), "");
+  ::close(waiting);
+  ::close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLine, RemoteVisitTest,

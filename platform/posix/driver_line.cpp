@@ -115,15 +115,36 @@ short WaitFor(int fd, short events, int timeout_ms) {
   return ready > 0 ? poll_fd.revents : 0;
 }
 
+// Waits for a connection under way on fd until deadline_ms (of NowUs's
+// clock, in ms) or a hang-up signal; the events seen, 0 when it gave up.
+short WaitForConnect(int fd, short events, std::int64_t deadline_ms) {
+  for (;;) {
+    const std::int64_t left = deadline_ms - NowUs() / 1000;
+    if (left <= 0 || HangUpSignalled()) return 0;
+    pollfd fds[2] = {{fd, events, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, static_cast<int>(left));
+    if (ready > 0 && fds[1].revents != 0) DrainSignalWake();
+    if (ready > 0 && fds[0].revents != 0) return fds[0].revents;
+  }
+}
+
 int ConnectTcp(const PortMapping& mapping) {
+  const std::int64_t deadline_ms = NowUs() / 1000 + kConnectTimeoutMs;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
+  // A numeric host, as every documented setting has, needs no resolver,
+  // which could keep the door waiting past any limit.
+  hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints,
-                    &found) != 0)
-    return -1;
+  int resolved =
+      ::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints, &found);
+  if (resolved == EAI_NONAME) {
+    hints.ai_flags = AI_NUMERICSERV;
+    resolved = ::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(),
+                             &hints, &found);
+  }
+  if (resolved != 0) return -1;
   int fd = -1;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -133,7 +154,7 @@ int ConnectTcp(const PortMapping& mapping) {
     // errno is left saying why, for the sysop log.
     if (!connected && errno == EINPROGRESS) {
       errno = ETIMEDOUT;
-      if ((WaitFor(fd, POLLOUT, kConnectTimeoutMs) & POLLOUT) != 0) {
+      if ((WaitForConnect(fd, POLLOUT, deadline_ms) & POLLOUT) != 0) {
         int error = 0;
         socklen_t size = sizeof error;
         connected =
@@ -162,13 +183,24 @@ int ConnectUnix(const PortMapping& mapping) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, mapping.path.data(), mapping.path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd =
+      ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
-                sizeof address) != 0 ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
+  // A listener whose backlog is full answers EAGAIN until it accepts: tried
+  // again within the same limit as a TCP connection, and not past a hang-up.
+  const std::int64_t deadline_ms = NowUs() / 1000 + kConnectTimeoutMs;
+  constexpr int kRetryMs = 20;
+  while (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                   sizeof address) != 0) {
+    const int error = errno;
+    if ((error != EAGAIN && error != EINTR) ||
+        NowUs() / 1000 + kRetryMs > deadline_ms || HangUpSignalled()) {
+      ::close(fd);
+      errno = error == EAGAIN ? ETIMEDOUT : error;
+      return -1;
+    }
+    pollfd wake{SignalWakeFd(), POLLIN, 0};
+    if (::poll(&wake, 1, kRetryMs) > 0) DrainSignalWake();
   }
   return fd;
 }
@@ -276,6 +308,13 @@ bool LineOpen(Line* line, const PortMapping& mapping) {
         fd = STDIN_FILENO;
       line->blocking = true;
       break;
+  }
+  if (fd < 0 && HangUpSignalled()) {
+    // Hung up while the line was being opened: an open line whose carrier
+    // is gone, so the door ends as on any hang-up, not as a driver failure.
+    line->owned = false;
+    line->open = true;
+    return true;
   }
   if (fd < 0) {
     *line = Line{};
