@@ -29,6 +29,7 @@ namespace platform::posix {
 namespace {
 
 constexpr std::int64_t kProbeIntervalUs = 2000;
+constexpr unsigned kClockEvery = 16;
 constexpr std::size_t kReceiveLimit = 64 * 1024;
 // An inherited terminal or pipe stays in blocking mode (its flags are shared
 // with the BBS), so it is written in pieces small enough to fit once poll
@@ -141,8 +142,8 @@ int ConnectTcp(const PortMapping& mapping) {
       ::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints, &found);
   if (resolved == EAI_NONAME) {
     hints.ai_flags = AI_NUMERICSERV;
-    resolved = ::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(),
-                             &hints, &found);
+    resolved = ::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints,
+                             &found);
   }
   if (resolved != 0) return -1;
   int fd = -1;
@@ -362,8 +363,11 @@ bool LineReceive(Line* line, char* byte) {
 }
 
 std::uint16_t LineStatus(Line* line) {
+  // The clock is read at every kClockEvery-th request only: output makes
+  // one request a byte, far more than the interval needs.
   if (line->probe_due ||
-      ProbeClockUs() - line->last_probe_us >= kProbeIntervalUs)
+      (++line->status_requests % kClockEvery == 0 &&
+       ProbeClockUs() - line->last_probe_us >= kProbeIntervalUs))
     Probe(line);
   if (line->carrier && HangUpSignalled()) Drop(line);
   return LineStatusKnown(*line);

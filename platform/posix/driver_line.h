@@ -58,7 +58,8 @@ struct Line {
   TelnetDecoder telnet;
   EnterFold enter;
   std::int64_t last_probe_us = 0;
-  bool probe_due = false;  // set before each pause of the program
+  bool probe_due = false;        // set before each pause of the program
+  unsigned status_requests = 0;  // since the line opened
 };
 
 /// Opens the line that mapping describes; false when it cannot.

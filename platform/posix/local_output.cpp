@@ -32,7 +32,7 @@ constexpr std::size_t kFlushAt = 4096;
 
 struct Output {
   int fd = -1;
-  bool gone = false;  // a screen that vanished loses its copy, not the door
+  bool gone = false;     // a screen that vanished loses its copy, not the door
   bool stalled = false;  // it took nothing for kStallMs: waited for no more
   posix::LocalScreen screen;  // what a terminal needs of the bytes
   bool terminal = false;      // the sysop's own terminal
@@ -82,10 +82,11 @@ struct LocalOutput {
   std::string pending;    // local output not yet written
 };
 
-LocalOutput& TheLocalOutput() {
-  static LocalOutput output;
-  return output;
-}
+// At namespace scope rather than inside a function: the echo of every byte
+// sent reaches it, and a function's static is guarded at each call.
+LocalOutput local_output;
+
+LocalOutput& TheLocalOutput() { return local_output; }
 
 // The sysop's copy is a courtesy; the caller's line is the job. A screen
 // that stops taking bytes (a pipe nobody reads, a terminal stopped by
