@@ -43,12 +43,16 @@ void IntegritySelfCheck() {
   if (file.IsOpen()) platform::FileClose(file);
   if (valid) return;
   const std::string name = path.empty() ? std::string("vosk11d") : path;
-  platform::SysopLogCause(
-      file_size <= 0
-          ? "program file " + name + " cannot be read"
-          : "program file " + name +
-                " is damaged or has been altered (its checksum does not "
-                "match): install a fresh copy");
+  if (!file.IsOpen()) {
+    // A check that cannot be made (no /proc to find the file by, a file that
+    // may be run but not read) says nothing of the file: the door goes on.
+    platform::LocalWrite("Note: the program file " + name +
+                         " cannot be read; it is not checked.\r\n");
+    return;
+  }
+  platform::SysopLogCause("program file " + name +
+                          " is damaged or has been altered (its checksum "
+                          "does not match): install a fresh copy");
   platform::LocalWrite("Warning: the program file " + name +
                        " is damaged or has been altered.\r\n"
                        "Install a fresh copy before running this door.\r\n");

@@ -69,10 +69,26 @@ TEST_F(IntegrityTest, DamagedUnstampedOrMissingFileWarnsAndEndsWithZero) {
                   "Install a fresh copy before running this door.\r\n")
         << c.name;
   }
-  fake::Reset();
-  fake::SetSelfPath(directory_ + "/missing");
-  EXPECT_EQ(EXIT_CODE_OF(IntegritySelfCheck()), 0);
-  EXPECT_EQ(fake::CallerReceived(), "");
+}
+
+TEST_F(IntegrityTest, AFileThatCannotBeReadIsNotCheckedAndTheDoorGoesOn) {
+  // No path found for it (no /proc), or a file that cannot be opened: a
+  // check that cannot be made is no damaged program.
+  struct Case {
+    const char* name;
+    std::string self_path;
+  };
+  const Case cases[] = {{"no path", ""}, {"missing", directory_ + "/missing"}};
+  for (const Case& c : cases) {
+    fake::Reset();
+    fake::SetSelfPath(c.self_path);
+    EXPECT_EQ(EXIT_CODE_OF(IntegritySelfCheck()), -1) << c.name;
+    const std::string name = c.self_path.empty() ? "vosk11d" : c.self_path;
+    EXPECT_EQ(fake::LocalScreen(), "Note: the program file " + name +
+                                       " cannot be read; it is not checked.\r\n")
+        << c.name;
+    EXPECT_EQ(fake::CallerReceived(), "");
+  }
 }
 
 }  // namespace

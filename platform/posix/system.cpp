@@ -4,6 +4,7 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -115,11 +116,47 @@ std::string CurrentDirectory() {
 
 bool HangUpRequested() { return posix::HangUpSignalled(); }
 
+namespace {
+
+// The real path of a file named as the program was started, when it names
+// one that exists: a name with a slash as it stands, a bare one along PATH.
+std::string RealPathOf(const std::string& name) {
+  if (name.empty()) return {};
+  std::string candidate = name;
+  if (name.find('/') == std::string::npos) {
+    const std::string path = PathVariable();
+    candidate.clear();
+    for (std::size_t start = 0; start <= path.size();) {
+      std::size_t end = path.find(':', start);
+      if (end == std::string::npos) end = path.size();
+      std::string directory = path.substr(start, end - start);
+      if (directory.empty()) directory = ".";
+      const std::string file = directory + "/" + name;
+      if (::access(file.c_str(), X_OK) == 0) {
+        candidate = file;
+        break;
+      }
+      start = end + 1;
+    }
+  }
+  char* real = candidate.empty() ? nullptr : ::realpath(candidate.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string found(real);
+  std::free(real);
+  return found;
+}
+
+}  // namespace
+
 std::string SelfPath() {
   char path[4096];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  return std::string(path, static_cast<std::size_t>(length));
+  if (length > 0) return std::string(path, static_cast<std::size_t>(length));
+  // No /proc (a chroot, a container): the name the program was started by,
+  // as the kernel passed it, or else as the command line gives it.
+  const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  std::string found = started != nullptr ? RealPathOf(started) : std::string();
+  return found.empty() ? RealPathOf(CommandArgument(0)) : found;
 }
 
 std::string PathVariable() {

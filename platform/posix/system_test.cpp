@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +26,37 @@ TEST(SystemTest, SelfPathIsTheRunningProgramsFile) {
   ASSERT_NE(resolved, nullptr);
   EXPECT_EQ(platform::SelfPath(), resolved);
   ::free(resolved);
+}
+
+TEST(SystemTest, SelfPathIsFoundWithoutProc) {
+  // A chroot or container without /proc: an empty file system over it, in
+  // a mount namespace of the child's own (root only).
+  char* resolved = ::realpath(program_invocation_name, nullptr);
+  ASSERT_NE(resolved, nullptr);
+  const std::string want = resolved;
+  ::free(resolved);
+  Pipe report;
+  ChildOptions options;
+  options.terminal = false;
+  Child child = Child::Fork(
+      [&]() -> int {
+        report.CloseRead();
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+          return 77;
+        const std::string found = platform::SelfPath();
+        [[maybe_unused]] const ssize_t put =
+            ::write(report.write, found.data(), found.size());
+        return 0;
+      },
+      options);
+  report.CloseWrite();
+  const std::string found = report.ReadAll();
+  const int code = child.Wait();
+  if (code == 77) GTEST_SKIP() << "no mount namespace here (it needs root)";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(found, want);
 }
 
 TEST(SystemTest, PathVariableAsSetAndEmptyWhenUnset) {
