@@ -245,10 +245,8 @@ TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
   ASSERT_EQ(
       RunTool({"/usr/bin/dpkg-deb", "-f", packages[0], "Depends"}, &output), 0)
       << output;
-  EXPECT_TRUE(std::regex_match(
-      output,
-      std::regex("libc6( \\(>= [0-9.]+\\))?, libgcc-s1( \\(>= [0-9.]+\\))?, "
-                 "libstdc\\+\\+6( \\(>= [0-9.]+\\))?\n")))
+  EXPECT_TRUE(
+      std::regex_match(output, std::regex("libc6( \\(>= [0-9.]+\\))?\n")))
       << output;
   const std::string root = work.File("root");
   ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", packages[0], root}, &output), 0)
