@@ -81,7 +81,8 @@ asan:
 
 # Each fuzz target for FUZZ_SECONDS, starting from its committed seeds.
 fuzz:
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVOSK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz
 	tests/fuzz/run build-fuzz/fuzz $(FUZZ_SECONDS)
