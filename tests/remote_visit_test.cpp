@@ -5,6 +5,7 @@
 // inherited socket, plain and carrying raw telnet, and a Unix socket.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -259,6 +260,37 @@ TEST(RemoteStartTest, AHangUpWhileTheLineOpensEndsTheDoorAsAHangUp) {
   EXPECT_EQ(node.Read("error.log"), "");
   ::close(waiting);
   ::close(listener);
+}
+
+TEST(RemoteStartTest, AnFdThatIsAlsoStandardOutputGetsEachScreenOnce) {
+  // fd:0 where standard output is the same socket: the local copy would
+  // reach the caller a second time.
+  DoorNode node;
+  node.Write("door.sys", kShortDoorSys);
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  ChildOptions options;
+  options.descriptors = {{0, pair[1]}, {1, pair[1]}};
+  options.environment = {"FOSSIL_COM1=fd:0"};
+  Child door = node.Start({"DOOR"}, options);
+  ::close(pair[1]);
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (received.find(kAnsiQuestionMarker) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd in{pair[0], POLLIN, 0};
+    if (::poll(&in, 1, 100) <= 0) continue;
+    char bytes[4096];
+    const ssize_t got = ::read(pair[0], bytes, sizeof bytes);
+    if (got <= 0) break;
+    received.append(bytes, static_cast<std::size_t>(got));
+  }
+  ASSERT_NE(received.find(kAnsiQuestionMarker), std::string::npos)
+      << Printable(received);
+  EXPECT_EQ(Printable(received), Printable(std::string(kBanner)));
+  ASSERT_EQ(::write(pair[0], "n", 1), 1);
+  EXPECT_EQ(door.Wait(10000), 0);
+  ::close(pair[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLine, RemoteVisitTest,

@@ -88,7 +88,12 @@ std::uint16_t Initialize(std::size_t port) {
                             OpenFailure(*mapping, errno));
     return 0;
   }
-  if (mapping->kind == posix::LineKind::kStdio) stdio_line_opened = true;
+  // fd:0 where standard output is the same socket is standard input and
+  // output too: the local copy would reach the caller a second time.
+  if (mapping->kind == posix::LineKind::kStdio ||
+      (mapping->kind == posix::LineKind::kFd &&
+       posix::SameFile(mapping->fd, STDOUT_FILENO)))
+    stdio_line_opened = true;
   lines[port] = std::move(line);
   platform::SysopLog("COM" + std::to_string(com) +
                      " opened: " + Setting(com, value));

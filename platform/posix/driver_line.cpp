@@ -208,6 +208,16 @@ int ConnectUnix(const PortMapping& mapping) {
 
 bool IsOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
 
+}  // namespace
+
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
 // Reads what the line holds into the receive buffer.
 void ReadWaiting(Line* line) {
   char buffer[4096];

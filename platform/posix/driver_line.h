@@ -62,6 +62,9 @@ struct Line {
   unsigned status_requests = 0;  // since the line opened
 };
 
+/// True when the two descriptors are the same open file (one socket).
+bool SameFile(int a, int b);
+
 /// Opens the line that mapping describes; false when it cannot.
 bool LineOpen(Line* line, const PortMapping& mapping);
 
