@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 4) return 2;
   size_t size = 0;
-  const char* pages = ReadWholeFile(argv[1], &size);
+  char* pages = ReadWholeFile(argv[1], &size);
   if (pages == NULL) return 1;
   const int line = OpenReferenceLine(argv[2]);
   if (line < 0) return 1;
@@ -72,5 +72,6 @@ int main(int argc, char** argv) {
     for (int p = 1; p < pauses; ++p) Pause(10);
   }
   if (end_pause > 0) Pause(end_pause);
+  free(pages);  // the sanitizer build counts a leak as a failed run
   return 0;
 }
