@@ -245,9 +245,15 @@ TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
   ASSERT_EQ(
       RunTool({"/usr/bin/dpkg-deb", "-f", packages[0], "Depends"}, &output), 0)
       << output;
+#ifdef VOSK_SANITIZED
+  // The sanitizers' runtimes and the C++ library stay shared libraries there.
+  EXPECT_TRUE(std::regex_search(output, std::regex("(^|, )libc6( |,|\n)")))
+      << output;
+#else
   EXPECT_TRUE(
       std::regex_match(output, std::regex("libc6( \\(>= [0-9.]+\\))?\n")))
       << output;
+#endif
   const std::string root = work.File("root");
   ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", packages[0], root}, &output), 0)
       << output;
