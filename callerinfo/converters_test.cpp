@@ -272,7 +272,7 @@ TEST_F(ConverterTest, MissingDropFileIsAFatalErrorWithTheConvertersCode) {
   fake::SetNow({1995, 3, 7, 14, 5});
   std::string want_log;
   const char* const names[] = {"callinfo.bbs", "sfdoors.dat", "door.sys",
-                                "pcboard.sys"};
+                               "pcboard.sys"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     fake::Reset();

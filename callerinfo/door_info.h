@@ -6,10 +6,10 @@
 #include <string>
 
 struct DoorInfoRecord {
-  std::string UserName;      // at most 255 characters
-  std::uint8_t Port = 0;     // COM number counted from 1; 0 = none
-  std::uint16_t Baud = 0;    // bits per second; 0 = local use
-  bool LocalMode = false;    // Port or Baud is 0
+  std::string UserName;    // at most 255 characters
+  std::uint8_t Port = 0;   // COM number counted from 1; 0 = none
+  std::uint16_t Baud = 0;  // bits per second; 0 = local use
+  bool LocalMode = false;  // Port or Baud is 0
 };
 
 /// Filled once by LoadDoorInfo, read-only afterwards.

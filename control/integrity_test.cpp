@@ -84,8 +84,9 @@ TEST_F(IntegrityTest, AFileThatCannotBeReadIsNotCheckedAndTheDoorGoesOn) {
     fake::SetSelfPath(c.self_path);
     EXPECT_EQ(EXIT_CODE_OF(IntegritySelfCheck()), -1) << c.name;
     const std::string name = c.self_path.empty() ? "vosk11d" : c.self_path;
-    EXPECT_EQ(fake::LocalScreen(), "Note: the program file " + name +
-                                       " cannot be read; it is not checked.\r\n")
+    EXPECT_EQ(fake::LocalScreen(),
+              "Note: the program file " + name +
+                  " cannot be read; it is not checked.\r\n")
         << c.name;
     EXPECT_EQ(fake::CallerReceived(), "");
   }

@@ -53,8 +53,8 @@ void FatalError(std::string_view code) {
   platform::File log = OpenLog("error.log");
   const std::string date = DateText();
   const std::string time = TimeText();
-  std::string line = "* ERROR " + std::string(code) + " occurred on " + date +
-                     " at " + time;
+  std::string line =
+      "* ERROR " + std::string(code) + " occurred on " + date + " at " + time;
   line.resize(std::min<std::size_t>(line.size(), 255));
   platform::FileWriteLine(log, line);
   platform::FileClose(log);

@@ -118,13 +118,12 @@ Start StartDoor(std::string what, Outcome outcome, const char* keyword,
   ChildOptions options;
   if (start.full_disk) {
     s.disk = std::make_unique<FullDisk>(s.node->path());
-    EXPECT_TRUE(s.disk->mounted) << "no file system of one block at "
-                                 << s.disk->path;
+    EXPECT_TRUE(s.disk->mounted)
+        << "no file system of one block at " << s.disk->path;
     for (const auto& entry :
          std::filesystem::directory_iterator(s.node->path())) {
       const std::string name = entry.path().filename();
-      if (entry.is_regular_file() && name != "vosk11d" &&
-          name != "vosk11d.ovr")
+      if (entry.is_regular_file() && name != "vosk11d" && name != "vosk11d.ovr")
         std::filesystem::copy_file(entry.path(), s.disk->path + "/" + name);
     }
     options.directory = s.disk->path;
@@ -210,12 +209,11 @@ TEST(BadFilesTest, StrangeDropFilesAreReadByTheRulesOrAreAFatalError) {
                                  ::mkfifo(node.File(file).c_str(), 0644);
                                }));
     // A device reads for ever (/dev/zero) or never (a terminal): no file.
-    starts.push_back(StartDoor(std::string(kind.file) + ": a device",
-                               Fatal(kind.code), kind.keyword,
-                               [file](const TempDir& node) {
-                                 std::filesystem::create_symlink(
-                                     "/dev/zero", node.File(file));
-                               }));
+    starts.push_back(StartDoor(
+        std::string(kind.file) + ": a device", Fatal(kind.code), kind.keyword,
+        [file](const TempDir& node) {
+          std::filesystem::create_symlink("/dev/zero", node.File(file));
+        }));
     if (Root()) {
       starts.push_back(StartDoor(std::string(kind.file) + ": unreadable",
                                  Fatal(kind.code), kind.keyword,
@@ -232,13 +230,12 @@ TEST(BadFilesTest, StrangeDropFilesAreReadByTheRulesOrAreAFatalError) {
 TEST(BadFilesTest, ASignalEndsTheDoorWhileItReadsAHugeDropFile) {
   // 2 GiB with no line end, sparse: the door reads it to its end, and takes
   // far longer than a BBS waits after its SIGTERM.
-  Start s = StartDoor("a 2 GiB door.sys", {Outcome::kExitWith, 1, ""}, "DOOR",
-                      [](const TempDir& node) {
-                        node.Write("door.sys", "");
-                        ASSERT_EQ(::truncate(node.File("door.sys").c_str(),
-                                             off_t{2} << 30),
-                                  0);
-                      });
+  Start s = StartDoor(
+      "a 2 GiB door.sys", {Outcome::kExitWith, 1, ""}, "DOOR",
+      [](const TempDir& node) {
+        node.Write("door.sys", "");
+        ASSERT_EQ(::truncate(node.File("door.sys").c_str(), off_t{2} << 30), 0);
+      });
   ::usleep(300000);  // under way in the drop file
   ASSERT_TRUE(s.door->Running());
   const auto signalled = std::chrono::steady_clock::now();
@@ -271,12 +268,11 @@ TEST(BadFilesTest, ADoorInfoFileThatCannotBeWrittenIsTheStandardStop) {
                                std::filesystem::create_symlink(
                                    "elsewhere", node.File("door!.inf"));
                              }));
-  starts.push_back(StartDoor("door!.inf a device", RuntimeError(5), "DOOR",
-                             [&](const TempDir& node) {
-                               door_sys(node);
-                               std::filesystem::create_symlink(
-                                   "/dev/full", node.File("door!.inf"));
-                             }));
+  starts.push_back(StartDoor(
+      "door!.inf a device", RuntimeError(5), "DOOR", [&](const TempDir& node) {
+        door_sys(node);
+        std::filesystem::create_symlink("/dev/full", node.File("door!.inf"));
+      }));
   if (Root()) {
     starts.push_back(StartDoor("door!.inf on a full disk", RuntimeError(101),
                                "DOOR", door_sys, {.full_disk = true}));
@@ -343,11 +339,10 @@ TEST(BadFilesTest, LogsThatCannotBeWrittenAreTheStandardStop) {
                                std::filesystem::create_symlink(
                                    "nowhere", node.File("news.dat"));
                              }));
-  starts.push_back(StartDoor("news.dat a device", RuntimeError(5), "DOOR",
-                             [](const TempDir& node) {
-                               std::filesystem::create_symlink(
-                                   "/dev/full", node.File("news.dat"));
-                             }));
+  starts.push_back(StartDoor(
+      "news.dat a device", RuntimeError(5), "DOOR", [](const TempDir& node) {
+        std::filesystem::create_symlink("/dev/full", node.File("news.dat"));
+      }));
   // The limit cuts the line in two: what got through is taken back, so the
   // next line does not start in the middle of this one.
   starts.push_back(StartDoor("error.log 24 bytes short of the limit",

@@ -275,7 +275,8 @@ TEST(RemoteStartTest, AnFdThatIsAlsoStandardOutputGetsEachScreenOnce) {
   Child door = node.Start({"DOOR"}, options);
   ::close(pair[1]);
   std::string received;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (received.find(kAnsiQuestionMarker) == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     pollfd in{pair[0], POLLIN, 0};

@@ -5,7 +5,6 @@
 // the way they were before the process dies of it.
 
 #include "platform/posix/signals.h"
-#include "platform/posix/system.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix/system.h"
 
 namespace platform::posix {
 namespace {

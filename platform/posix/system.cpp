@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -139,7 +138,8 @@ std::string RealPathOf(const std::string& name) {
       start = end + 1;
     }
   }
-  char* real = candidate.empty() ? nullptr : ::realpath(candidate.c_str(), nullptr);
+  char* real =
+      candidate.empty() ? nullptr : ::realpath(candidate.c_str(), nullptr);
   if (real == nullptr) return {};
   std::string found(real);
   std::free(real);

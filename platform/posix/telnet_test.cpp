@@ -48,8 +48,8 @@ TEST(TelnetTest, CommandsAreRemovedAndDataPasses) {
 TEST(TelnetTest, ASubnegotiationWithoutItsEndEndsAfterItsLimit) {
   // IAC SB, its option and more, and no IAC SE ever: past the limit the
   // bytes are data again, so the caller's keys reach the door.
-  const std::string raw = "\377\372\030" +
-                          std::string(kTelnetSubLimit - 1, 'x') + "YN";
+  const std::string raw =
+      "\377\372\030" + std::string(kTelnetSubLimit - 1, 'x') + "YN";
   TelnetDecoder decoder;
   std::string out;
   TelnetDecode(&decoder, raw, &out);

@@ -21,7 +21,8 @@ std::string ReadWhole(const char* name) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   EnterScratchDirectory();
   fake::Reset();
   const std::string before(reinterpret_cast<const char*>(data), size);

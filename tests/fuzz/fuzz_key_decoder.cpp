@@ -9,10 +9,11 @@
 
 #include "platform/posix/key_decoder.h"
 
-using platform::posix::DecodeKeys;
 using platform::posix::DecodedKeys;
+using platform::posix::DecodeKeys;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const DecodedKeys at_once = DecodeKeys(bytes, true);
   if (at_once.used != size) __builtin_trap();

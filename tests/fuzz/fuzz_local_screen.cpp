@@ -10,7 +10,8 @@
 
 using platform::posix::LocalScreen;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   LocalScreen file(false, true);
   if (file.Translate(bytes) != bytes) __builtin_trap();

@@ -12,7 +12,8 @@ using platform::posix::LineKind;
 using platform::posix::ParsePortMapping;
 using platform::posix::PortMapping;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::string value(reinterpret_cast<const char*>(data), size);
   const int com = size == 0 ? 1 : 1 + data[0] % 255;
   const std::optional<PortMapping> mapping = ParsePortMapping(com, value);

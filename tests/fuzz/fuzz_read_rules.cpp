@@ -9,7 +9,8 @@
 #include "platform/files.h"
 #include "tests/fuzz/support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   EnterScratchDirectory();
   fake::Reset();
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -42,9 +42,7 @@ void WriteStore() {
 }
 
 // A program file with a valid stamp, for the integrity check.
-void WriteProgramFile() {
-  WriteFile("vosk11d", stamped_program::Stamped());
-}
+void WriteProgramFile() { WriteFile("vosk11d", stamped_program::Stamped()); }
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() &&
