@@ -11,6 +11,7 @@
 #include "platform/crc32.h"
 #include "platform/ems.h"
 #include "platform/files.h"
+#include "platform/path_list.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 #include "texts/text_store_format.h"
@@ -56,19 +57,12 @@ platform::File OpenStoreFile(std::string* looked_in) {
   }
 
   const std::string path = platform::PathVariable();
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string_view directory =
-        std::string_view(path).substr(start, end - start);
+  for (const std::string_view directory : platform::PathEntries(path)) {
     // An empty entry would be the current directory, tried first already.
-    if (!directory.empty()) {
-      file = platform::FileOpenRead(InDirectory(directory, kStoreName));
-      if (file.IsOpen()) return file;
-      *looked_in += ", " + std::string(directory);
-    }
-    start = end + 1;
+    if (directory.empty()) continue;
+    file = platform::FileOpenRead(InDirectory(directory, kStoreName));
+    if (file.IsOpen()) return file;
+    *looked_in += ", " + std::string(directory);
   }
   return platform::File{};
 }

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/path_list.h"
 #include "platform/posix/driver.h"
 #include "platform/posix/ems.h"
 #include "platform/posix/keyboard.h"
@@ -125,17 +126,13 @@ std::string RealPathOf(const std::string& name) {
   if (name.find('/') == std::string::npos) {
     const std::string path = PathVariable();
     candidate.clear();
-    for (std::size_t start = 0; start <= path.size();) {
-      std::size_t end = path.find(':', start);
-      if (end == std::string::npos) end = path.size();
-      std::string directory = path.substr(start, end - start);
-      if (directory.empty()) directory = ".";
-      const std::string file = directory + "/" + name;
+    for (const std::string_view directory : PathEntries(path)) {
+      const std::string file =
+          std::string(directory.empty() ? "." : directory) + "/" + name;
       if (::access(file.c_str(), X_OK) == 0) {
         candidate = file;
         break;
       }
-      start = end + 1;
     }
   }
   char* real =
