@@ -15,6 +15,7 @@
 #include "platform/fossil.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
+#include "platform/posix/pause_watch.h"
 #include "platform/sysop_log.h"
 
 namespace platform {
@@ -102,6 +103,7 @@ std::uint16_t Initialize(std::size_t port) {
 }
 
 void Release(Line* line) {
+  posix::PauseWatchForget(line->in_fd);
   posix::LineRelease(line);
   for (std::unique_ptr<Line>& held : lines)
     if (held.get() == line) held.reset();

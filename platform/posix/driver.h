@@ -22,14 +22,14 @@ bool StdioLineOpen();
 /// the driver, which reports it as a lost carrier.
 bool DriverLineOpen();
 
-/// The descriptors of the open lines that a pause may watch, into fds (at
-/// most max of them; -1 for a line it may not): one poll over them in the
-/// pause stands for the probe after it. The lines must not change before
-/// DriverPauseEnd.
+/// The descriptors of the open lines that may be looked at once a pause is
+/// over, into fds (at most max of them; -1 for a line that may not): one
+/// look over them stands for the probe after the pause. The lines must not
+/// change before DriverPauseEnd.
 std::size_t DriverPauseWatch(pollfd* fds, std::size_t max);
 
-/// At the end of the pause: each line whose descriptor in fds is still
-/// watched (it was not found ready) is as good as probed.
+/// After the look: each line whose descriptor in fds is still there (it
+/// was not found readable) is as good as probed.
 void DriverPauseEnd(const pollfd* fds, std::size_t count);
 
 /// Writes out what the driver's transmit buffer holds.

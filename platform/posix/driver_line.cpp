@@ -28,8 +28,6 @@
 namespace platform::posix {
 namespace {
 
-constexpr std::int64_t kProbeIntervalUs = 2000;
-constexpr unsigned kClockEvery = 16;
 constexpr std::size_t kReceiveLimit = 64 * 1024;
 // An inherited terminal or pipe stays in blocking mode (its flags are shared
 // with the BBS), so it is written in pieces small enough to fit once poll
@@ -37,12 +35,6 @@ constexpr std::size_t kReceiveLimit = 64 * 1024;
 constexpr std::size_t kBlockingPiece = 256;
 constexpr int kWaitSliceMs = 100;
 constexpr int kConnectTimeoutMs = 10000;
-
-constexpr std::uint16_t kDataWaiting = 0x0100;  // AH bit 0
-constexpr std::uint16_t kRoom = 0x2000;         // AH bit 5
-constexpr std::uint16_t kEmpty = 0x4000;        // AH bit 6
-constexpr std::uint16_t kCarrier = 0x0080;      // AL bit 7
-constexpr std::uint16_t kAlwaysSet = 0x0008;    // AL bit 3
 
 std::int64_t NowUs() {
   timespec now;
@@ -106,7 +98,7 @@ void Restore(SavedTerminal* saved) {
 
 void Drop(Line* line) {
   line->carrier = false;
-  line->transmit.clear();
+  line->transmit.size = 0;
 }
 
 // Waits up to timeout_ms for events on fd; the events seen, 0 on time-out.
@@ -336,7 +328,6 @@ bool LineOpen(Line* line, const PortMapping& mapping) {
   Prepare(line);
   line->open = true;
   line->carrier = true;
-  line->transmit.reserve(kTransmitBufferSize + 1);
   Probe(line);
   return true;
 }
@@ -352,18 +343,6 @@ void LineSetParameters(Line* line, std::uint8_t byte) {
   ::tcsetattr(line->in_fd, TCSANOW, &settings);
 }
 
-bool LineTransmit(Line* line, char byte) {
-  if (!line->carrier) return false;
-  if (line->mapping.telnet) {
-    TelnetEncode(byte, &line->transmit);
-  } else {
-    line->transmit.push_back(byte);
-  }
-  if (line->transmit.size() >= kTransmitBufferSize)
-    LineFlush(line, kStallLimitMs);
-  return line->carrier;
-}
-
 bool LineReceive(Line* line, char* byte) {
   if (line->receive.empty()) Probe(line);
   if (line->receive.empty()) return false;
@@ -372,38 +351,31 @@ bool LineReceive(Line* line, char* byte) {
   return true;
 }
 
-std::uint16_t LineStatus(Line* line) {
+std::uint16_t LineStatusProbed(Line* line) {
   // The clock is read at every kClockEvery-th request only: output makes
   // one request a byte, far more than the interval needs.
   if (line->probe_due ||
-      (++line->status_requests % kClockEvery == 0 &&
+      (line->status_requests % kClockEvery == 0 &&
        ProbeClockUs() - line->last_probe_us >= kProbeIntervalUs))
     Probe(line);
   if (line->carrier && HangUpSignalled()) Drop(line);
   return LineStatusKnown(*line);
 }
 
-std::uint16_t LineStatusKnown(const Line& line) {
-  std::uint16_t ax = kAlwaysSet;
-  if (line.carrier) ax |= kCarrier;
-  if (!line.receive.empty()) ax |= kDataWaiting;
-  if (line.transmit.size() < kTransmitBufferSize) ax |= kRoom;
-  if (line.transmit.empty()) ax |= kEmpty;
-  return ax;
-}
-
 void LineFlush(Line* line, int stall_limit_ms) {
   line->probe_due = true;
+  TransmitBuffer& buffer = line->transmit;
+  if (buffer.size == 0) return;
   std::size_t done = 0;
   std::int64_t last_progress = NowUs();
   const bool piecewise = line->blocking && !line->socket;
-  while (line->carrier && done < line->transmit.size()) {
+  while (line->carrier && done < buffer.size) {
     if (HangUpSignalled() ||
         NowUs() - last_progress > std::int64_t(stall_limit_ms) * 1000) {
       Drop(line);
       break;
     }
-    std::size_t size = line->transmit.size() - done;
+    std::size_t size = buffer.size - done;
     if (piecewise) {
       const short events = WaitFor(line->out_fd, POLLOUT, kWaitSliceMs);
       if ((events & POLLOUT) == 0) {
@@ -412,7 +384,7 @@ void LineFlush(Line* line, int stall_limit_ms) {
       }
       size = std::min(size, kBlockingPiece);
     }
-    const char* data = line->transmit.data() + done;
+    const char* data = buffer.bytes + done;
     const ssize_t put = line->socket ? ::send(line->out_fd, data, size,
                                               MSG_NOSIGNAL | MSG_DONTWAIT)
                                      : ::write(line->out_fd, data, size);
@@ -430,10 +402,11 @@ void LineFlush(Line* line, int stall_limit_ms) {
       Drop(line);  // EPIPE, EIO, ECONNRESET: the other end went away
     }
   }
-  if (line->carrier) {
-    line->transmit.erase(0, done);
-  } else {
-    line->transmit.clear();
+  if (!line->carrier) {
+    buffer.size = 0;
+  } else if (done > 0) {
+    buffer.size -= done;
+    std::memmove(buffer.bytes, buffer.bytes + done, buffer.size);
   }
 }
 

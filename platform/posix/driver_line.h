@@ -20,12 +20,25 @@
 
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/enter_key.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/telnet.h"
 
 namespace platform::posix {
 
 /// The transmit buffer's size: written out when it fills.
 constexpr std::size_t kTransmitBufferSize = 4096;
+
+/// The line is probed for a hang-up at least this often while the door
+/// sends; the clock is read for it at every kClockEvery-th status request.
+constexpr std::int64_t kProbeIntervalUs = 2000;
+constexpr unsigned kClockEvery = 16;
+
+// Function 03h's bits.
+constexpr std::uint16_t kDataWaiting = 0x0100;  // AH bit 0
+constexpr std::uint16_t kRoom = 0x2000;         // AH bit 5
+constexpr std::uint16_t kEmpty = 0x4000;        // AH bit 6
+constexpr std::uint16_t kCarrier = 0x0080;      // AL bit 7
+constexpr std::uint16_t kAlwaysSet = 0x0008;    // AL bit 3
 
 /// A line that takes no byte of output for this long has lost its caller:
 /// as long as the door waits for a key before it gives up.
@@ -39,27 +52,37 @@ struct SavedTerminal {
   termios settings{};
 };
 
+/// What the door sent and the line has not yet taken. A plain array: a
+/// byte goes into it for every character the door sends.
+struct TransmitBuffer {
+  std::size_t size = 0;
+  // Written out once it holds kTransmitBufferSize; one byte more, as telnet
+  // doubles a 255.
+  char bytes[kTransmitBufferSize + 1];
+};
+
 struct Line {
+  // First what every status request and byte sent reads, together.
   bool open = false;
-  PortMapping mapping;
+  bool carrier = false;
+  bool probe_due = false;        // set before each pause of the program
+  bool modem = false;            // carrier from DCD
+  unsigned status_requests = 0;  // since the line opened
   int in_fd = -1;
   int out_fd = -1;
+  std::int64_t last_probe_us = 0;
+  std::deque<char> receive;
+  PortMapping mapping;
   bool owned = false;     // opened by the driver, closed at release
   bool socket = false;    // send and recv, so a write never raises SIGPIPE
   bool blocking = false;  // an inherited descriptor whose flags are not ours
-  bool modem = false;     // carrier from DCD
   bool serial = false;    // a serial device: function 00h sets its rate
   SavedTerminal saved_in;
   SavedTerminal saved_out;
-  bool carrier = false;
   long rate = 0;  // as function 00h last asked
-  std::string transmit;
-  std::deque<char> receive;
   TelnetDecoder telnet;
   EnterFold enter;
-  std::int64_t last_probe_us = 0;
-  bool probe_due = false;        // set before each pause of the program
-  unsigned status_requests = 0;  // since the line opened
+  TransmitBuffer transmit;  // last: its size first, then 4 KiB of bytes
 };
 
 /// True when the two descriptors are the same open file (one socket).
@@ -71,32 +94,65 @@ bool LineOpen(Line* line, const PortMapping& mapping);
 /// Function 00h: notes the rate; a serial device gets the parameters.
 void LineSetParameters(Line* line, std::uint8_t byte);
 
-/// Function 01h: the byte into the transmit buffer, written out when the
-/// buffer is full. False when the carrier is gone (the byte is dropped).
-bool LineTransmit(Line* line, char byte);
-
 /// Function 02h: the next received byte; false when none is waiting.
 bool LineReceive(Line* line, char* byte);
-
-/// Function 03h's answer in AX. The line is probed when it is due.
-std::uint16_t LineStatus(Line* line);
-
-/// The same answer from what the driver already knows, with no probe: for
-/// function 01h, which the program calls right after a status request.
-std::uint16_t LineStatusKnown(const Line& line);
 
 /// Writes out the transmit buffer, waiting while the line takes it. Gives up
 /// when the carrier drops or the line takes nothing for stall_limit_ms. The
 /// program calls it before every pause, so the next status request probes.
 void LineFlush(Line* line, int stall_limit_ms);
 
-/// The descriptor a pause of the program may watch in place of the probe
-/// after it, or -1 when the line is probed anyway: no carrier, or a modem,
+// Function 01h and 03h come once each for every byte the door sends: their
+// usual path is inline, and makes no call.
+
+/// Function 03h's answer in AX from what the driver already knows, with no
+/// probe: for function 01h, which the program calls right after a status
+/// request.
+inline std::uint16_t LineStatusKnown(const Line& line) {
+  std::uint16_t ax = kAlwaysSet;
+  if (line.carrier) ax |= kCarrier;
+  if (!line.receive.empty()) ax |= kDataWaiting;
+  if (line.transmit.size < kTransmitBufferSize) ax |= kRoom;
+  if (line.transmit.size == 0) ax |= kEmpty;
+  return ax;
+}
+
+/// Function 03h when a probe is due or may be: see LineStatus.
+std::uint16_t LineStatusProbed(Line* line);
+
+/// Function 03h's answer in AX. The line is probed at the first request
+/// after a pause and, while the door sends, at every kClockEvery-th
+/// request once kProbeIntervalUs have passed since the last probe; a
+/// hang-up signalled drops the carrier at once.
+inline std::uint16_t LineStatus(Line* line) {
+  if (line->probe_due || ++line->status_requests % kClockEvery == 0 ||
+      (line->carrier && HangUpSignalled()))
+    return LineStatusProbed(line);
+  return LineStatusKnown(*line);
+}
+
+/// Function 01h: the byte into the transmit buffer, written out when the
+/// buffer is full. False when the carrier is gone (the byte is dropped).
+inline bool LineTransmit(Line* line, char byte) {
+  if (!line->carrier) return false;
+  TransmitBuffer& buffer = line->transmit;
+  if (line->mapping.telnet) {
+    buffer.size += TelnetEncode(byte, buffer.bytes + buffer.size);
+  } else {
+    buffer.bytes[buffer.size++] = byte;
+  }
+  if (buffer.size >= kTransmitBufferSize) LineFlush(line, kStallLimitMs);
+  return line->carrier;
+}
+
+/// The descriptor looked at after a pause of the program in place of the
+/// probe, or -1 when the line is probed anyway: no carrier, or a modem,
 /// whose carrier is asked of its DCD.
 int LineWatchFd(const Line& line);
 
-/// The pause watched the line to its end and nothing came: as good as a
-/// probe at that moment, so the status request after it makes none.
+/// The line had nothing to read and had not hung up as the pause ended: as
+/// good as a probe at that moment, so the status request after it makes
+/// none.
 void LineQuietThroughPause(Line* line);
 
 /// Function 05h: flushes what it can, restores the terminal settings and

@@ -16,13 +16,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/fossil.h"
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/signals.h"
@@ -327,6 +330,38 @@ TEST_F(DriverTest, FirstStatusAfterAPauseSeesWhatCameMeanwhile) {
   // What the program does before each pause of a key poll: the status
   // request after it looks at the line at once, not a few ms later.
   posix::DriverFlush();
+  EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
+  EXPECT_EQ(Receive(0), "K");
+}
+
+// How many times the calling thread has gone to sleep so far.
+long Sleeps() {
+  std::ifstream status("/proc/thread-self/status");
+  const std::string field = "voluntary_ctxt_switches:";
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+  return -1;
+}
+
+TEST_F(DriverTest, AKeyDuringAPauseIsSeenAfterItWithoutWakingItSooner) {
+  const SocketLine line = OpenSocketPort();
+  std::atomic<bool> written = false;
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteAll(line.caller, "K");
+    written = true;
+  });
+  const long sleeps = Sleeps();
+  const Clock::time_point start = Clock::now();
+  Delay(80);
+  const long slept = Sleeps() - sleeps;
+  const Clock::duration took = Clock::now() - start;
+  const bool written_in_time = written;
+  caller.join();
+  EXPECT_GE(took, std::chrono::milliseconds(80));
+  EXPECT_EQ(slept, 1) << "the key woke the pause before its end";
+  ASSERT_TRUE(written_in_time) << "the caller's key came after the pause";
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
   EXPECT_EQ(Receive(0), "K");
 }

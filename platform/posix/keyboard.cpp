@@ -20,6 +20,7 @@
 #include "platform/posix/driver.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/local_output.h"
+#include "platform/posix/pause_watch.h"
 #include "platform/posix/signals.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
@@ -56,10 +57,11 @@ struct Keyboard {
   std::int64_t quiet_until_us = -1;
 };
 
-Keyboard& TheKeyboard() {
-  static Keyboard keyboard;
-  return keyboard;
-}
+// At namespace scope rather than inside a function: it is reached at every
+// key poll, and a function's static is guarded at each call.
+Keyboard keyboard;
+
+Keyboard& TheKeyboard() { return keyboard; }
 
 // True when the keyboard is the caller's line (remote mode over standard
 // input and output): the console must not read it.
@@ -230,31 +232,34 @@ char LocalReadKey() {
 void Delay(int milliseconds) {
   posix::LocalOutputFlush();
   posix::DriverFlush();
-  // One poll waits out the pause and watches, beside the signals, the
-  // keyboard and the lines. A descriptor found ready drops out of the watch
-  // and is looked at as before; one that stayed quiet to the end need not
-  // be asked again by the key test and the status request that follow.
-  constexpr std::size_t kLinesWatched = 4;
-  pollfd fds[2 + kLinesWatched];
-  fds[0] = {posix::SignalWakeFd(), POLLIN, 0};
-  fds[1] = {ReadsKeyboard() ? STDIN_FILENO : -1, POLLIN, 0};
-  const std::size_t watched =
-      2 + posix::DriverPauseWatch(fds + 2, kLinesWatched);
+  // The pause sleeps on the signals alone: a signal ends a pause in local
+  // mode. The keyboard and the lines are looked at once it is over
+  // (pause_watch.h): one that is quiet then need not be asked again by the
+  // key test and the status request that follow.
+  pollfd wake{posix::SignalWakeFd(), POLLIN, 0};
   const std::int64_t end = NowMs() + milliseconds;
+  std::int64_t left = milliseconds;
   for (;;) {
     if (!posix::DriverLineOpen() && posix::HangUpSignalled()) {
       SysopLogCause("the local terminal hung up");
       ProgramExit(1);
     }
-    const std::int64_t left = end - NowMs();
     if (left <= 0) break;
-    if (::poll(fds, watched, static_cast<int>(left)) <= 0) continue;
-    if (fds[0].revents != 0) posix::DrainSignalWake();
-    for (std::size_t i = 1; i < watched; ++i)
-      if (fds[i].revents != 0) fds[i].fd = -1;
+    const int ready = posix::PauseWait(&wake, 1, static_cast<int>(left));
+    // A wait that timed out has waited at least as long as it was asked.
+    left = ready == 0 ? 0 : end - NowMs();
+    if (ready > 0) posix::DrainSignalWake();
   }
-  posix::DriverPauseEnd(fds + 2, watched - 2);
-  if (fds[1].fd >= 0) TheKeyboard().quiet_until_us = NowUs() + kQuietValidUs;
+  constexpr std::size_t kLinesLooked = 4;
+  pollfd looked[1 + kLinesLooked];
+  looked[0] = {ReadsKeyboard() ? STDIN_FILENO : -1, POLLIN, 0};
+  const std::size_t count =
+      1 + posix::DriverPauseWatch(looked + 1, kLinesLooked);
+  posix::PauseLook(looked, count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (looked[i].revents != 0) looked[i].fd = -1;
+  posix::DriverPauseEnd(looked + 1, count - 1);
+  if (looked[0].fd >= 0) TheKeyboard().quiet_until_us = NowUs() + kQuietValidUs;
 }
 
 }  // namespace platform

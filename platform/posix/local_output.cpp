@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,9 @@ struct Output {
   int fd = -1;
   bool gone = false;     // a screen that vanished loses its copy, not the door
   bool stalled = false;  // it took nothing for kStallMs: waited for no more
+  // A regular file or /dev/null takes everything at once; a terminal, pipe
+  // or socket may not. Known from the first write.
+  enum class Kind { kUnknown, kTakesAll, kMayStall } kind = Kind::kUnknown;
   posix::LocalScreen screen;  // what a terminal needs of the bytes
   bool terminal = false;      // the sysop's own terminal
   // What the bytes written there left on it, for the end: a colour set,
@@ -79,7 +83,10 @@ struct LocalOutput {
   Output standard = OutputTo(STDOUT_FILENO);
   bool reopened = false;
   bool copy_off = false;  // VOSK11D_LOCAL_COPY=off
-  std::string pending;    // local output not yet written
+  // Local output not yet written: the echo of every byte sent comes here,
+  // one at a time, so a plain array.
+  char pending[kFlushAt];
+  std::size_t pending_size = 0;
 };
 
 // At namespace scope rather than inside a function: the echo of every byte
@@ -98,7 +105,35 @@ LocalOutput& TheLocalOutput() { return local_output; }
 constexpr int kStallMs = 100;
 constexpr std::size_t kPiece = 256;
 
+Output::Kind KindOf(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return Output::Kind::kMayStall;
+  const bool takes_all =
+      S_ISREG(status.st_mode) || (S_ISCHR(status.st_mode) && !::isatty(fd));
+  return takes_all ? Output::Kind::kTakesAll : Output::Kind::kMayStall;
+}
+
+// A file that takes everything: one write, no wait for room.
+void WriteAtOnce(Output& out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(out.fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      out.gone = true;  // a full disk, a file system gone
+      return;
+    }
+  }
+}
+
 void WriteAll(Output& out, std::string_view bytes) {
+  if (out.kind == Output::Kind::kUnknown) out.kind = KindOf(out.fd);
+  if (out.kind == Output::Kind::kTakesAll && !out.gone) {
+    WriteAtOnce(out, bytes);
+    return;
+  }
   while (!bytes.empty() && !out.gone) {
     pollfd room{out.fd, POLLOUT, 0};
     const int ready = ::poll(&room, 1, out.stalled ? 0 : kStallMs);
@@ -147,8 +182,14 @@ void Start() {
 
 void Hold(std::string_view bytes) {
   LocalOutput& o = TheLocalOutput();
-  o.pending.append(bytes);
-  if (o.pending.size() >= kFlushAt) posix::LocalOutputFlush();
+  while (!bytes.empty()) {
+    const std::size_t size =
+        std::min(bytes.size(), sizeof o.pending - o.pending_size);
+    std::memcpy(o.pending + o.pending_size, bytes.data(), size);
+    o.pending_size += size;
+    bytes.remove_prefix(size);
+    if (o.pending_size == sizeof o.pending) posix::LocalOutputFlush();
+  }
 }
 
 }  // namespace
@@ -157,12 +198,13 @@ namespace posix {
 
 void LocalOutputFlush() {
   LocalOutput& o = TheLocalOutput();
-  if (o.pending.empty()) return;
+  if (o.pending_size == 0) return;
   Output& out = Target();
-  const std::string text = out.screen.Translate(o.pending);
+  const std::string text =
+      out.screen.Translate(std::string_view(o.pending, o.pending_size));
+  o.pending_size = 0;
   WriteAll(out, text);
   if (out.terminal) Track(out, text);
-  o.pending.clear();
 }
 
 void LocalOutputEnd() {

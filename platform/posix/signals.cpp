@@ -16,9 +16,11 @@
 #include "platform/posix/system.h"
 
 namespace platform::posix {
+
+volatile sig_atomic_t hang_up_signalled = 0;
+
 namespace {
 
-volatile sig_atomic_t hang_up = 0;
 volatile sig_atomic_t interrupted = 0;
 int wake_pipe[2] = {-1, -1};
 
@@ -47,7 +49,7 @@ void OnInterrupt(int) {
 }
 
 void OnHangUp(int) {
-  hang_up = 1;
+  hang_up_signalled = 1;
   Wake();
 }
 
@@ -110,8 +112,6 @@ void InstallSignalHandlers() {
   for (const int signal_number : kFatal)
     Handle(signal_number, OnFatal, SA_RESETHAND | SA_NODEFER);
 }
-
-bool HangUpSignalled() { return hang_up != 0; }
 
 bool TakeInterrupt() {
   if (interrupted == 0) return false;

@@ -3,6 +3,8 @@
 // Signals (signals.cpp): the flags that the console and the FOSSIL driver
 // act on, and the terminals to put back should a fatal signal end the door.
 
+#include <csignal>
+
 struct termios;
 
 namespace platform::posix {
@@ -13,9 +15,13 @@ namespace platform::posix {
 /// process dies of it.
 void InstallSignalHandlers();
 
+/// Set by the handler of SIGHUP and SIGTERM; read through HangUpSignalled.
+extern volatile sig_atomic_t hang_up_signalled;
+
 /// True once SIGHUP or SIGTERM has arrived. The driver reports it as a lost
 /// carrier; in local mode the console ends the program with exit code 1.
-bool HangUpSignalled();
+/// Inline: the driver asks at every status request, one for each byte sent.
+inline bool HangUpSignalled() { return hang_up_signalled != 0; }
 
 /// True when SIGINT has arrived since the last call; the flag is cleared.
 bool TakeInterrupt();

@@ -19,6 +19,7 @@
 #include "platform/posix/ems.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_output.h"
+#include "platform/posix/pause_watch.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/sysop_log.h"
 #include "platform/posix/system.h"
@@ -94,6 +95,7 @@ namespace {
 [[maybe_unused]] const bool process_started = [] {
   posix::OpenClosedStandardDescriptors();
   posix::InstallSignalHandlers();
+  posix::PauseWatchStart();
   return true;
 }();
 

@@ -60,8 +60,8 @@ void TelnetDecode(TelnetDecoder* decoder, std::string_view raw,
 }
 
 void TelnetEncode(char byte, std::string* out) {
-  out->push_back(byte);
-  if (static_cast<unsigned char>(byte) == kIac) out->push_back(byte);
+  char encoded[2];
+  out->append(encoded, TelnetEncode(byte, encoded));
 }
 
 }  // namespace platform::posix

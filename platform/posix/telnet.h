@@ -29,6 +29,15 @@ struct TelnetDecoder {
 void TelnetDecode(TelnetDecoder* decoder, std::string_view raw,
                   std::string* out);
 
+/// Writes the byte into out as it goes on a telnet line, IAC doubled (out
+/// has room for two); returns how many bytes it took.
+inline std::size_t TelnetEncode(char byte, char* out) {
+  out[0] = byte;
+  if (static_cast<unsigned char>(byte) != 255) return 1;
+  out[1] = byte;
+  return 2;
+}
+
 /// Appends the byte to out as it goes on a telnet line.
 void TelnetEncode(char byte, std::string* out);
 
