@@ -25,8 +25,8 @@ constexpr std::size_t kMaxWatched = 8;
 
 struct Registered {
   int fd = -1;
-  bool armed = false;     // registered and not yet fired
-  bool pollable = true;   // false: epoll refused it (a regular file)
+  bool armed = false;    // registered and not yet fired
+  bool pollable = true;  // false: epoll refused it (a regular file)
 };
 
 struct WatchSet {
