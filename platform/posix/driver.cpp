@@ -112,7 +112,11 @@ void Release(Line* line) {
 
 }  // namespace
 
-std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
+namespace {
+
+// Every function but the two of the per-byte path.
+[[gnu::noinline]] std::uint16_t OtherFunction(
+    const FossilRegisters& registers) {
   if (registers.dx >= kPorts)
     return registers.ah == 0x02 ? kNoCharacter : kClosedStatus;
   Line* line = lines[registers.dx].get();
@@ -121,19 +125,16 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
       if (line == nullptr) return kClosedStatus;
       posix::LineSetParameters(line, registers.al);
       return posix::LineStatus(line);
-    case 0x01:
-      if (line == nullptr) return kClosedStatus | kNoCharacter;
-      if (!posix::LineTransmit(line, static_cast<char>(registers.al)))
-        return posix::LineStatusKnown(*line) | kNoCharacter;
-      return posix::LineStatusKnown(*line);
+    case 0x01:  // a port not open: 01h and 03h come here only then
+      return kClosedStatus | kNoCharacter;
+    case 0x03:
+      return kClosedStatus;
     case 0x02: {
       char byte;
       if (line == nullptr || !posix::LineReceive(line, &byte))
         return kNoCharacter;
       return static_cast<unsigned char>(byte);
     }
-    case 0x03:
-      return line != nullptr ? posix::LineStatus(line) : kClosedStatus;
     case 0x04:
       return Initialize(registers.dx);
     case 0x05:
@@ -142,6 +143,21 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
+  // A status request (03h) and a byte sent (01h) come for every byte the
+  // door sends: their path is short enough to be inlined at the call.
+  Line* line = registers.dx < kPorts ? lines[registers.dx].get() : nullptr;
+  if (line != nullptr && registers.ah == 0x03) return posix::LineStatus(line);
+  if (line != nullptr && registers.ah == 0x01) {
+    if (!posix::LineTransmit(line, static_cast<char>(registers.al)))
+      return posix::LineStatusKnown(*line) | kNoCharacter;
+    return posix::LineStatusKnown(*line);
+  }
+  return OtherFunction(registers);
 }
 
 namespace posix {

@@ -227,7 +227,11 @@ void LocalWrite(std::string_view bytes) {
     // The echo of every byte sent comes this way, one byte at a time.
     if (posix::StdioLineOpen()) return;  // it would reach the caller twice
     if (o.copy_off) return;
-    Hold(bytes);
+    if (bytes.size() == 1 && o.pending_size + 1 < sizeof o.pending) {
+      o.pending[o.pending_size++] = bytes.front();  // held with room to spare
+    } else {
+      Hold(bytes);
+    }
     return;
   }
   Start();
