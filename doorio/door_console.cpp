@@ -34,12 +34,13 @@ std::string TwoDigits(std::uint8_t value) {
 
 }  // namespace
 
-bool CarrierDetected(std::uint16_t baud, std::uint8_t port) {
+[[gnu::hot]] bool CarrierDetected(std::uint16_t baud, std::uint8_t port) {
   if (IsLocal(baud, port)) return true;
   return (FossilCall(kStatus, port) & kCarrier) != 0;
 }
 
-void DoorWrite(std::uint16_t baud, std::uint8_t port, std::string_view text) {
+[[gnu::hot]] void DoorWrite(std::uint16_t baud, std::uint8_t port,
+                            std::string_view text) {
   const bool remote = !IsLocal(baud, port);
   for (const char& c : text) {
     if (!CarrierDetected(baud, port)) HangUpExit(port);
@@ -48,7 +49,7 @@ void DoorWrite(std::uint16_t baud, std::uint8_t port, std::string_view text) {
   }
 }
 
-char DoorReadKey(std::uint16_t baud, std::uint8_t port) {
+[[gnu::hot]] char DoorReadKey(std::uint16_t baud, std::uint8_t port) {
   if (IsLocal(baud, port)) return platform::LocalReadKey();
 
   std::uint16_t polls = 0;

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/fossil.h"
 #include "platform/posix/driver_line.h"
@@ -40,13 +39,21 @@ bool stdio_line_opened = false;
 std::array<std::unique_ptr<Line>, kPorts> lines;
 
 // The open lines, so that what runs before every pause of the program does
-// not walk all the ports.
-std::vector<Line*> open_lines;
+// not walk all the ports. An array, not a vector: it is read at every pause
+// of an idle door, and a vector's elements would sit on a heap page of
+// their own.
+struct OpenLines {
+  std::size_t count = 0;
+  std::array<Line*, kPorts> at{};
+  Line* const* begin() const { return at.data(); }
+  Line* const* end() const { return at.data() + count; }
+};
+OpenLines open_lines;
 
 void NoteOpenLines() {
-  open_lines.clear();
+  open_lines.count = 0;
   for (const std::unique_ptr<Line>& line : lines)
-    if (line) open_lines.push_back(line.get());
+    if (line) open_lines.at[open_lines.count++] = line.get();
 }
 
 // The port's setting as the sysop log quotes it.
@@ -147,7 +154,7 @@ namespace {
 
 }  // namespace
 
-std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
+[[gnu::hot]] std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
   // A status request (03h) and a byte sent (01h) come for every byte the
   // door sends: their path is short enough to be inlined at the call.
   Line* line = registers.dx < kPorts ? lines[registers.dx].get() : nullptr;
@@ -162,29 +169,29 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
 
 namespace posix {
 
-bool StdioLineOpen() { return stdio_line_opened; }
+[[gnu::hot]] bool StdioLineOpen() { return stdio_line_opened; }
 
-bool DriverLineOpen() { return !open_lines.empty(); }
+[[gnu::hot]] bool DriverLineOpen() { return open_lines.count != 0; }
 
-std::size_t DriverPauseWatch(pollfd* fds, std::size_t max) {
+[[gnu::hot]] std::size_t DriverPauseWatch(pollfd* fds, std::size_t max) {
   std::size_t count = 0;
-  for (; count < open_lines.size() && count < max; ++count)
-    fds[count] = {LineWatchFd(*open_lines[count]), POLLIN, 0};
+  for (; count < open_lines.count && count < max; ++count)
+    fds[count] = {LineWatchFd(*open_lines.at[count]), POLLIN, 0};
   return count;
 }
 
-void DriverPauseEnd(const pollfd* fds, std::size_t count) {
-  for (std::size_t i = 0; i < count && i < open_lines.size(); ++i)
-    if (fds[i].fd >= 0) LineQuietThroughPause(open_lines[i]);
+[[gnu::hot]] void DriverPauseEnd(const pollfd* fds, std::size_t count) {
+  for (std::size_t i = 0; i < count && i < open_lines.count; ++i)
+    if (fds[i].fd >= 0) LineQuietThroughPause(open_lines.at[i]);
 }
 
-void DriverFlush() {
+[[gnu::hot]] void DriverFlush() {
   for (Line* line : open_lines) LineFlush(line, kStallLimitMs);
 }
 
 void DriverReleaseAll() {
   // Release changes the list; it is walked from a copy.
-  const std::vector<Line*> lines = open_lines;
+  const OpenLines lines = open_lines;
   for (Line* line : lines) Release(line);
 }
 

@@ -362,7 +362,7 @@ std::uint16_t LineStatusProbed(Line* line) {
   return LineStatusKnown(*line);
 }
 
-void LineFlush(Line* line, int stall_limit_ms) {
+[[gnu::hot]] void LineFlush(Line* line, int stall_limit_ms) {
   line->probe_due = true;
   TransmitBuffer& buffer = line->transmit;
   if (buffer.size == 0) return;
@@ -410,11 +410,11 @@ void LineFlush(Line* line, int stall_limit_ms) {
   }
 }
 
-int LineWatchFd(const Line& line) {
+[[gnu::hot]] int LineWatchFd(const Line& line) {
   return line.carrier && !line.modem ? line.in_fd : -1;
 }
 
-void LineQuietThroughPause(Line* line) {
+[[gnu::hot]] void LineQuietThroughPause(Line* line) {
   line->probe_due = false;
   line->last_probe_us = ProbeClockUs();
 }

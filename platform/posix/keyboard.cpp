@@ -32,10 +32,6 @@ namespace {
 // before the ESC counts as the Esc key on its own.
 constexpr int kEscapeWaitMs = 50;
 
-// A pause that watched the keyboard to its end stands for a look at it
-// this soon after: the key test that follows a pause.
-constexpr std::int64_t kQuietValidUs = 1000;
-
 std::int64_t NowUs() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -53,8 +49,9 @@ struct Keyboard {
   std::string input;      // bytes read from the keyboard, not yet keys
   std::deque<char> keys;  // keys ready to be read
   std::int64_t escape_deadline = -1;  // when a lone ESC becomes the Esc key
-  // Until when the last pause's watch says the keyboard has no byte.
-  std::int64_t quiet_until_us = -1;
+  // The look at the end of the last pause found no byte: it stands for
+  // the key test that follows the pause, and for nothing later.
+  bool quiet_after_pause = false;
 };
 
 // At namespace scope rather than inside a function: it is reached at every
@@ -69,14 +66,14 @@ bool KeyboardIsTheLine() { return posix::StdioLineOpen(); }
 
 // Waits up to timeout_ms (-1: without limit) for keyboard bytes or a signal,
 // and takes what has arrived.
-bool ReadsKeyboard() {
+[[gnu::hot]] bool ReadsKeyboard() {
   return !TheKeyboard().input_ended && !KeyboardIsTheLine();
 }
 
-void Pump(int timeout_ms) {
+[[gnu::hot]] void Pump(int timeout_ms) {
   Keyboard& k = TheKeyboard();
-  const bool quiet = k.quiet_until_us >= 0 && NowUs() <= k.quiet_until_us;
-  k.quiet_until_us = -1;
+  const bool quiet = k.quiet_after_pause;
+  k.quiet_after_pause = false;
   // The keyboard is read only when no key is waiting, so what is held of it
   // stays one read's worth however fast it types (standard input /dev/zero).
   const bool read_keyboard =
@@ -107,7 +104,7 @@ void Pump(int timeout_ms) {
 
 // Turns the bytes read so far into keys, as far as they can be told: an
 // ESC that may start a sequence waits up to kEscapeWaitMs for the rest.
-void Decode() {
+[[gnu::hot]] void Decode() {
   Keyboard& k = TheKeyboard();
   if (k.input.empty()) return;
   const bool late =
@@ -151,7 +148,7 @@ bool LocalUserGone() {
 
 namespace posix {
 
-void KeyboardStart() {
+[[gnu::hot]] void KeyboardStart() {
   Keyboard& k = TheKeyboard();
   if (k.started) return;
   k.started = true;
@@ -195,7 +192,7 @@ void KeyboardShutdown() {
 
 }  // namespace posix
 
-bool LocalKeyPressed() {
+[[gnu::hot]] bool LocalKeyPressed() {
   posix::KeyboardStart();
   Keyboard& k = TheKeyboard();
   Pump(0);
@@ -229,7 +226,7 @@ char LocalReadKey() {
   }
 }
 
-void Delay(int milliseconds) {
+[[gnu::hot]] void Delay(int milliseconds) {
   posix::LocalOutputFlush();
   posix::DriverFlush();
   // The pause sleeps on the signals alone: a signal ends a pause in local
@@ -259,7 +256,7 @@ void Delay(int milliseconds) {
   for (std::size_t i = 0; i < count; ++i)
     if (looked[i].revents != 0) looked[i].fd = -1;
   posix::DriverPauseEnd(looked + 1, count - 1);
-  if (looked[0].fd >= 0) TheKeyboard().quiet_until_us = NowUs() + kQuietValidUs;
+  TheKeyboard().quiet_after_pause = looked[0].fd >= 0;
 }
 
 }  // namespace platform

@@ -196,7 +196,7 @@ void Hold(std::string_view bytes) {
 
 namespace posix {
 
-void LocalOutputFlush() {
+[[gnu::hot]] void LocalOutputFlush() {
   LocalOutput& o = TheLocalOutput();
   if (o.pending_size == 0) return;
   Output& out = Target();
@@ -221,7 +221,7 @@ void LocalOutputEnd() {
 
 }  // namespace posix
 
-void LocalWrite(std::string_view bytes) {
+[[gnu::hot]] void LocalWrite(std::string_view bytes) {
   LocalOutput& o = TheLocalOutput();
   if (o.reopened) {
     // The echo of every byte sent comes this way, one byte at a time.

@@ -45,7 +45,7 @@ struct WatchSet {
 constinit WatchSet wake_set(true);
 constinit WatchSet look_set(false);
 
-Registered* Find(WatchSet& watch, int fd) {
+[[gnu::hot]] Registered* Find(WatchSet& watch, int fd) {
   for (Registered& entry : watch.registered)
     if (entry.fd == fd) return &entry;
   return nullptr;
@@ -77,8 +77,8 @@ bool Arm(WatchSet& watch, Registered* entry, bool registered) {
 
 // Registers, arms or drops what the wait is to watch. False when the set
 // cannot be kept (no room, or epoll failed in a way poll(2) would not).
-bool SameAsPrepared(const WatchSet& watch, const pollfd* fds,
-                    std::size_t count) {
+[[gnu::hot]] bool SameAsPrepared(const WatchSet& watch, const pollfd* fds,
+                                 std::size_t count) {
   if (count != watch.ready_for_count) return false;
   for (std::size_t i = 0; i < count; ++i)
     if (fds[i].fd != watch.ready_for[i]) return false;
@@ -96,7 +96,8 @@ void NotePrepared(WatchSet& watch, const pollfd* fds, std::size_t count) {
   watch.ready_for_count = count;
 }
 
-bool Prepare(WatchSet& watch, const pollfd* fds, std::size_t count) {
+[[gnu::hot]] bool Prepare(WatchSet& watch, const pollfd* fds,
+                          std::size_t count) {
   if (SameAsPrepared(watch, fds, count)) return true;
   // What is armed but not named would end this wait: dropped.
   for (Registered& entry : watch.registered) {
@@ -126,7 +127,8 @@ bool Prepare(WatchSet& watch, const pollfd* fds, std::size_t count) {
   return true;
 }
 
-int Wait(WatchSet& watch, pollfd* fds, std::size_t count, int timeout_ms) {
+[[gnu::hot]] int Wait(WatchSet& watch, pollfd* fds, std::size_t count,
+                      int timeout_ms) {
   if (watch.epoll_fd < 0 || !Prepare(watch, fds, count))
     return ::poll(fds, count, timeout_ms);
 
@@ -183,11 +185,11 @@ void PauseWatchStart() {
   }
 }
 
-int PauseWait(pollfd* fds, std::size_t count, int timeout_ms) {
+[[gnu::hot]] int PauseWait(pollfd* fds, std::size_t count, int timeout_ms) {
   return Wait(wake_set, fds, count, timeout_ms);
 }
 
-int PauseLook(pollfd* fds, std::size_t count) {
+[[gnu::hot]] int PauseLook(pollfd* fds, std::size_t count) {
   return Wait(look_set, fds, count, 0);
 }
 
