@@ -39,8 +39,12 @@ std::string TwoDigits(std::uint8_t value) {
   return (FossilCall(kStatus, port) & kCarrier) != 0;
 }
 
-[[gnu::hot]] void DoorWrite(std::uint16_t baud, std::uint8_t port,
-                            std::string_view text) {
+// Every byte the door sends goes through this loop: the status request,
+// the byte sent and its echo are inlined into it where the build links the
+// whole program at once (their rare paths are kept out of line), and it
+// and the key poll sit with the rest of the hot path.
+[[gnu::hot, gnu::flatten]] void DoorWrite(std::uint16_t baud, std::uint8_t port,
+                                          std::string_view text) {
   const bool remote = !IsLocal(baud, port);
   for (const char& c : text) {
     if (!CarrierDetected(baud, port)) HangUpExit(port);
@@ -99,7 +103,8 @@ void DoorStatusBlock(std::string_view message) {
   platform::LocalWrite("\r\n");
 }
 
-void HangUpExit(std::uint8_t port) {
+// Not inlined into DoorWrite's loop, which it ends.
+[[gnu::noinline]] void HangUpExit(std::uint8_t port) {
   platform::SysopLogCause("the caller hung up: COM" + std::to_string(port) +
                           " lost its carrier");
   FossilCall(kDeinitialize, port);

@@ -351,7 +351,21 @@ bool LineReceive(Line* line, char* byte) {
   return true;
 }
 
-std::uint16_t LineStatusProbed(Line* line) {
+// The rare paths of 01h and 03h stay out of line, so that the usual ones
+// are small enough to be inlined where they are called.
+[[gnu::noinline]] bool LineTransmitOther(Line* line, char byte) {
+  if (!line->carrier) return false;
+  TransmitBuffer& buffer = line->transmit;
+  if (line->mapping.telnet) {
+    buffer.size += TelnetEncode(byte, buffer.bytes + buffer.size);
+  } else {
+    buffer.bytes[buffer.size++] = byte;
+  }
+  if (buffer.size >= kTransmitBufferSize) LineFlush(line, kStallLimitMs);
+  return line->carrier;
+}
+
+[[gnu::noinline]] std::uint16_t LineStatusProbed(Line* line) {
   // The clock is read at every kClockEvery-th request only: output makes
   // one request a byte, far more than the interval needs.
   if (line->probe_due ||

@@ -131,18 +131,20 @@ inline std::uint16_t LineStatus(Line* line) {
   return LineStatusKnown(*line);
 }
 
+/// Function 01h when the byte is not simply stored: see LineTransmit.
+bool LineTransmitOther(Line* line, char byte);
+
 /// Function 01h: the byte into the transmit buffer, written out when the
 /// buffer is full. False when the carrier is gone (the byte is dropped).
 inline bool LineTransmit(Line* line, char byte) {
-  if (!line->carrier) return false;
   TransmitBuffer& buffer = line->transmit;
-  if (line->mapping.telnet) {
-    buffer.size += TelnetEncode(byte, buffer.bytes + buffer.size);
-  } else {
+  // The usual byte: stored, and the buffer still short of full.
+  if (line->carrier && !line->mapping.telnet &&
+      buffer.size + 1 < kTransmitBufferSize) {
     buffer.bytes[buffer.size++] = byte;
+    return true;
   }
-  if (buffer.size >= kTransmitBufferSize) LineFlush(line, kStallLimitMs);
-  return line->carrier;
+  return LineTransmitOther(line, byte);
 }
 
 /// The descriptor looked at after a pause of the program in place of the

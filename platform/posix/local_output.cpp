@@ -221,17 +221,15 @@ void LocalOutputEnd() {
 
 }  // namespace posix
 
-[[gnu::hot]] void LocalWrite(std::string_view bytes) {
+namespace {
+
+// Everything of a local write but the echo of a byte sent.
+[[gnu::noinline]] void LocalWriteOther(std::string_view bytes) {
   LocalOutput& o = TheLocalOutput();
   if (o.reopened) {
-    // The echo of every byte sent comes this way, one byte at a time.
     if (posix::StdioLineOpen()) return;  // it would reach the caller twice
     if (o.copy_off) return;
-    if (bytes.size() == 1 && o.pending_size + 1 < sizeof o.pending) {
-      o.pending[o.pending_size++] = bytes.front();  // held with room to spare
-    } else {
-      Hold(bytes);
-    }
+    Hold(bytes);
     return;
   }
   Start();
@@ -241,6 +239,20 @@ void LocalOutputEnd() {
   // The screen the program sees is the caller's: not a byte goes there.
   if (o.stdio_mapped) return;
   Hold(bytes);
+}
+
+}  // namespace
+
+[[gnu::hot]] void LocalWrite(std::string_view bytes) {
+  LocalOutput& o = TheLocalOutput();
+  // The echo of every byte sent comes this way, one byte at a time: held
+  // while there is room to spare.
+  if (bytes.size() == 1 && o.reopened && !o.copy_off &&
+      o.pending_size + 1 < sizeof o.pending && !posix::StdioLineOpen()) {
+    o.pending[o.pending_size++] = bytes.front();
+    return;
+  }
+  LocalWriteOther(bytes);
 }
 
 void LocalReopenOnStdout() {
