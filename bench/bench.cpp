@@ -12,6 +12,7 @@
 // value after it. --smoke makes one short pass that checks the figures can
 // be taken at all; the test suite runs it.
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ namespace {
 struct Settings {
   int runs = 7;       // start-up runs: three times this many
   int visits = 7;     // paper 83 read whole, door and floors
-  int idle_runs = 3;  // of each kind of wait, side by side
+  int idle_runs = 5;  // of each kind of wait, side by side
   double idle_seconds = 30;
   int simultaneous = 32;
   bool smoke = false;
@@ -90,14 +91,20 @@ void Line(const std::string& what, const std::string& door,
 }
 
 // One row: the door's figure, its floor, the ratio, the target and whether
-// it was met.
+// it was met. The ratio is that of the medians, or, for figures taken in
+// pairs (each run of the door beside a run of its floor), pair_ratio: the
+// median of the pairs' own ratios.
 void Row(const std::string& what, const Spread& door, const Spread& floor,
-         const char* format, const Target& target = {}) {
+         const char* format, const Target& target = {},
+         double pair_ratio = -1) {
   std::string ratio = "-";
   const bool both = door.ok && floor.ok && floor.median > 0;
+  const double times = pair_ratio > 0 ? pair_ratio
+                       : both         ? door.median / floor.median
+                                      : 0;
   if (both) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", door.median / floor.median);
+    std::snprintf(text, sizeof text, "%.2fx", times);
     ratio = text;
   }
   std::string verdict;
@@ -108,7 +115,7 @@ void Row(const std::string& what, const Spread& door, const Spread& floor,
     bool met = false;
     switch (target.kind) {
       case Target::kRatio:
-        met = both && door.median / floor.median <= target.value;
+        met = both && times <= target.value;
         break;
       case Target::kMargin: {
         met = door.median - floor.median <= target.value;
@@ -191,8 +198,22 @@ void StartUpRows(const Settings& settings, const Programs& programs) {
   }
 }
 
-// The main menu waiting for a key, each kind of wait beside the bare
-// pause, all of them side by side.
+// The CPUs the bench may use, the highest first: the lowest are where the
+// machine's own work tends to go.
+std::vector<int> UsableCpus() {
+  cpu_set_t set;
+  std::vector<int> cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+// The main menu waiting for a key, each kind of wait beside a bare pause
+// of its own, all of them side by side. What a wake-up costs differs from
+// one CPU to the next by more than the door adds to it, so each visit and
+// its bare pause are kept on one CPU together, and no other pair shares it
+// while there are CPUs enough.
 void IdleRows(const Settings& settings, const Programs& programs) {
   struct Kind {
     const char* what;
@@ -212,35 +233,46 @@ void IdleRows(const Settings& settings, const Programs& programs) {
       {"idle, local (blocking read)", LineKind::kLocal, false, {}},
   };
   constexpr std::size_t kKinds = std::size(kinds);
-  const std::size_t runs = static_cast<std::size_t>(settings.idle_runs);
-  // The last of each run is the bare pause.
-  std::vector<IdleCost> costs(runs * (kKinds + 1));
+  const std::size_t pairs = static_cast<std::size_t>(settings.idle_runs) * kKinds;
+  const std::vector<int> cpus = UsableCpus();
+  // Pair p is kind p % kKinds; its visit is at 2p, its bare pause at 2p + 1.
+  std::vector<IdleCost> costs(2 * pairs);
   SideBySide(static_cast<int>(costs.size()), [&](int i) {
-    const std::size_t at = static_cast<std::size_t>(i) % (kKinds + 1);
+    const std::size_t pair = static_cast<std::size_t>(i) / 2;
+    const int cpu = cpus.empty() ? -1 : cpus[pair % cpus.size()];
     IdleCost& cost = costs[static_cast<std::size_t>(i)];
-    if (at == kKinds) {
-      cost = IdleReference(programs, settings.idle_seconds);
+    if (i % 2 == 1) {
+      cost = IdleReference(programs, settings.idle_seconds, cpu);
       return;
     }
+    const Kind& kind = kinds[pair % kKinds];
     VisitPlan idle;
-    idle.kind = kinds[at].line;
-    idle.keyboard_terminal = kinds[at].keyboard_terminal;
+    idle.kind = kind.line;
+    idle.keyboard_terminal = kind.keyboard_terminal;
     idle.read_paper = false;
     idle.idle_seconds = settings.idle_seconds;
     idle.hang_up = settings.smoke;
+    idle.cpu = cpu;
     const VisitResult visit = Visit(programs, idle);
     Report("idle visit", visit.error);
     cost = visit.idle;
   });
-  std::vector<double> cpu[kKinds + 1], wakeups[kKinds + 1];
-  for (std::size_t i = 0; i < costs.size(); ++i) {
-    cpu[i % (kKinds + 1)].push_back(costs[i].cpu_fraction * 100);
-    wakeups[i % (kKinds + 1)].push_back(costs[i].wakeups_per_second);
-  }
   for (std::size_t k = 0; k < kKinds; ++k) {
-    Row(std::string(kinds[k].what) + ", % core", Of(cpu[k]), Of(cpu[kKinds]),
-        "%.3f", kinds[k].target);
-    Row("  wake-ups a second", Of(wakeups[k]), Of(wakeups[kKinds]), "%.1f");
+    std::vector<double> cpu[2], wakeups[2], ratios;
+    for (std::size_t pair = k; pair < pairs; pair += kKinds) {
+      const IdleCost& door = costs[2 * pair];
+      const IdleCost& floor = costs[2 * pair + 1];
+      for (const IdleCost* cost : {&door, &floor}) {
+        cpu[cost == &floor].push_back(cost->cpu_fraction * 100);
+        wakeups[cost == &floor].push_back(cost->wakeups_per_second);
+      }
+      if (door.cpu_fraction >= 0 && floor.cpu_fraction > 0)
+        ratios.push_back(door.cpu_fraction / floor.cpu_fraction);
+    }
+    const Spread ratio = Of(ratios);
+    Row(std::string(kinds[k].what) + ", % core", Of(cpu[0]), Of(cpu[1]),
+        "%.3f", kinds[k].target, ratio.ok ? ratio.median : -1);
+    Row("  wake-ups a second", Of(wakeups[0]), Of(wakeups[1]), "%.1f");
   }
 }
 

@@ -101,10 +101,11 @@ struct Started {
 // to connect.
 void Start(Started* started, const std::vector<std::string>& argv,
            LineKind kind, const TempDir& directory, LoopbackListener* listener,
-           bool keyboard_terminal = false) {
+           bool keyboard_terminal = false, int cpu = -1) {
   SpawnOptions options;
   options.directory = directory.path();
   options.keyboard_terminal = keyboard_terminal;
+  options.cpu = cpu;
   if (kind == LineKind::kRemote) {
     options.environment.push_back("FOSSIL_COM1=" + listener->Line());
     Spawn(argv, options, &started->spawned);
@@ -201,9 +202,11 @@ IdleCost Watch(int pid, double seconds) {
 
 }  // namespace
 
-IdleCost IdleReference(const Programs& programs, double seconds) {
+IdleCost IdleReference(const Programs& programs, double seconds, int cpu) {
   Spawned spawned;
-  Spawn({programs.reference_idle}, SpawnOptions{}, &spawned);
+  SpawnOptions options;
+  options.cpu = cpu;
+  Spawn({programs.reference_idle}, options, &spawned);
   // Past its start, as the door is past its own when its wait is measured.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return Watch(spawned.child->pid(), seconds);
@@ -264,7 +267,7 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
   LoopbackListener listener;
   Started started;
   Start(&started, {programs.door, "DOOR"}, plan.kind, directory, &listener,
-        plan.keyboard_terminal);
+        plan.keyboard_terminal, plan.cpu);
   if (!started.error.empty()) {
     result.error = started.error;
     return result;

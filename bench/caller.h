@@ -47,8 +47,8 @@ struct IdleCost {
   double wakeups_per_second = -1;
 };
 
-/// The idle reference's cost over seconds.
-IdleCost IdleReference(const Programs& programs, double seconds);
+/// The idle reference's cost over seconds, kept on cpu unless it is -1.
+IdleCost IdleReference(const Programs& programs, double seconds, int cpu);
 
 /// How a visit of the door goes after the banner and the colour screen.
 struct VisitPlan {
@@ -58,6 +58,7 @@ struct VisitPlan {
   bool read_paper = true;          // main menu R, then C: paper 83
   double idle_seconds = 0;         // then wait this long at the main menu
   bool hang_up = false;            // end by dropping the line instead of X
+  int cpu = -1;                    // the door kept on this CPU, or -1: any
 };
 
 struct Segment {

@@ -2,6 +2,7 @@
 #include "bench/process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -65,7 +66,14 @@ void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
   if (shared == MAP_FAILED) throw std::runtime_error("mmap");
   ExecNote* note = new (shared) ExecNote{NowNs(), 0};
   spawned->note.reset(note, [](ExecNote* n) { ::munmap(n, sizeof *n); });
-  child.before_exec = [note] {
+  const int cpu = options.cpu;
+  child.before_exec = [note, cpu] {
+    if (cpu >= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      ::sched_setaffinity(0, sizeof set, &set);
+    }
     note->cpu_ns = SelfCpuNs();
     note->exec_ns = NowNs();
     return true;
