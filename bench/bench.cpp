@@ -233,7 +233,8 @@ void IdleRows(const Settings& settings, const Programs& programs) {
       {"idle, local (blocking read)", LineKind::kLocal, false, {}},
   };
   constexpr std::size_t kKinds = std::size(kinds);
-  const std::size_t pairs = static_cast<std::size_t>(settings.idle_runs) * kKinds;
+  const std::size_t pairs =
+      static_cast<std::size_t>(settings.idle_runs) * kKinds;
   const std::vector<int> cpus = UsableCpus();
   // Pair p is kind p % kKinds; its visit is at 2p, its bare pause at 2p + 1.
   std::vector<IdleCost> costs(2 * pairs);
@@ -270,8 +271,8 @@ void IdleRows(const Settings& settings, const Programs& programs) {
         ratios.push_back(door.cpu_fraction / floor.cpu_fraction);
     }
     const Spread ratio = Of(ratios);
-    Row(std::string(kinds[k].what) + ", % core", Of(cpu[0]), Of(cpu[1]),
-        "%.3f", kinds[k].target, ratio.ok ? ratio.median : -1);
+    Row(std::string(kinds[k].what) + ", % core", Of(cpu[0]), Of(cpu[1]), "%.3f",
+        kinds[k].target, ratio.ok ? ratio.median : -1);
     Row("  wake-ups a second", Of(wakeups[0]), Of(wakeups[1]), "%.1f");
   }
 }

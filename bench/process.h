@@ -29,7 +29,8 @@ struct SpawnOptions {
   int stderr_fd = -1;
   /// Standard input is a new pseudo-terminal instead, the program's
   /// controlling terminal: a sysop's keyboard.
-  bool keyboard_terminal = false;  /// The CPU the program is kept on, or -1 for any.
+  bool keyboard_terminal =
+      false;  /// The CPU the program is kept on, or -1 for any.
   int cpu = -1;
 };
 
