@@ -108,10 +108,11 @@ format-check: cxx-files
 
 # The checks of .clang-tidy over every source file of the build; a few
 # minutes, and not part of make test. The build's GCC-only warning options
-# mean nothing to clang.
+# mean nothing to clang, nor do GCC's link-time optimisation flags.
 tidy: build
 	run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) \
 	  -extra-arg=-Wno-unknown-warning-option \
+	  -extra-arg=-Wno-ignored-optimization-argument \
 	  '^$(CURDIR)/(bench|callerinfo|control|doorio|errorlog|menus|platform|tests|texts|tools)/'
 
 # Outside a git checkout the list is empty: say so rather than pass on nothing.
