@@ -75,8 +75,7 @@ bool Arm(WatchSet& watch, Registered* entry, bool registered) {
   return false;
 }
 
-// Registers, arms or drops what the wait is to watch. False when the set
-// cannot be kept (no room, or epoll failed in a way poll(2) would not).
+// True when fds are those the last wait was prepared for, every one armed.
 [[gnu::hot]] bool SameAsPrepared(const WatchSet& watch, const pollfd* fds,
                                  std::size_t count) {
   if (count != watch.ready_for_count) return false;
@@ -85,6 +84,7 @@ bool Arm(WatchSet& watch, Registered* entry, bool registered) {
   return true;
 }
 
+// Notes fds as prepared for, unless one of them cannot be watched.
 void NotePrepared(WatchSet& watch, const pollfd* fds, std::size_t count) {
   watch.ready_for_count = kMaxWatched + 1;
   if (count > kMaxWatched) return;
@@ -96,6 +96,8 @@ void NotePrepared(WatchSet& watch, const pollfd* fds, std::size_t count) {
   watch.ready_for_count = count;
 }
 
+// Registers, arms or drops what the wait is to watch. False when the set
+// cannot be kept (no room, or epoll failed in a way poll(2) would not).
 [[gnu::hot]] bool Prepare(WatchSet& watch, const pollfd* fds,
                           std::size_t count) {
   if (SameAsPrepared(watch, fds, count)) return true;
