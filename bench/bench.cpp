@@ -235,7 +235,10 @@ void IdleRows(const Settings& settings, const Programs& programs) {
   constexpr std::size_t kKinds = std::size(kinds);
   const std::size_t pairs =
       static_cast<std::size_t>(settings.idle_runs) * kKinds;
-  const std::vector<int> cpus = UsableCpus();
+  // The smoke run goes among the test suite's own processes: it is held to
+  // no CPU, where one busy CPU could starve it.
+  const std::vector<int> cpus =
+      settings.smoke ? std::vector<int>() : UsableCpus();
   // Pair p is kind p % kKinds; its visit is at 2p, its bare pause at 2p + 1.
   std::vector<IdleCost> costs(2 * pairs);
   SideBySide(static_cast<int>(costs.size()), [&](int i) {
