@@ -14,7 +14,6 @@
 #include "platform/fossil.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
-#include "platform/posix/pause_watch.h"
 #include "platform/sysop_log.h"
 
 namespace platform {
@@ -110,7 +109,6 @@ std::uint16_t Initialize(std::size_t port) {
 }
 
 void Release(Line* line) {
-  posix::PauseWatchForget(line->in_fd);
   posix::LineRelease(line);
   for (std::unique_ptr<Line>& held : lines)
     if (held.get() == line) held.reset();

@@ -22,6 +22,7 @@
 #include <ctime>
 
 #include "platform/posix/line_params.h"
+#include "platform/posix/pause_watch.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/system.h"
 
@@ -437,7 +438,10 @@ void LineRelease(Line* line) {
   LineFlush(line, kReleaseStallLimitMs);
   Restore(&line->saved_out);
   Restore(&line->saved_in);
-  if (line->owned) ::close(line->in_fd);
+  if (line->owned) {
+    PauseWatchForget(line->in_fd);  // before the number can be reused
+    ::close(line->in_fd);
+  }
   *line = Line{};
 }
 

@@ -113,45 +113,31 @@ Output::Kind KindOf(int fd) {
   return takes_all ? Output::Kind::kTakesAll : Output::Kind::kMayStall;
 }
 
-// A file that takes everything: one write, no wait for room.
-void WriteAtOnce(Output& out, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(out.fd, bytes.data(), bytes.size());
-    if (put > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else {
-      out.gone = true;  // a full disk, a file system gone
-      return;
-    }
-  }
-}
-
 void WriteAll(Output& out, std::string_view bytes) {
   if (out.kind == Output::Kind::kUnknown) out.kind = KindOf(out.fd);
-  if (out.kind == Output::Kind::kTakesAll && !out.gone) {
-    WriteAtOnce(out, bytes);
-    return;
-  }
+  // A file that takes everything is written at once, with no wait for room.
+  const bool at_once = out.kind == Output::Kind::kTakesAll;
   while (!bytes.empty() && !out.gone) {
-    pollfd room{out.fd, POLLOUT, 0};
-    const int ready = ::poll(&room, 1, out.stalled ? 0 : kStallMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (room.revents & POLLOUT) == 0) {
-      if (ready > 0) out.gone = true;  // POLLERR, POLLHUP: it went away
-      out.stalled = true;
-      return;
+    if (!at_once) {
+      pollfd room{out.fd, POLLOUT, 0};
+      const int ready = ::poll(&room, 1, out.stalled ? 0 : kStallMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || (room.revents & POLLOUT) == 0) {
+        if (ready > 0) out.gone = true;  // POLLERR, POLLHUP: it went away
+        out.stalled = true;
+        return;
+      }
     }
     const ssize_t put =
-        ::write(out.fd, bytes.data(), std::min(bytes.size(), kPiece));
+        ::write(out.fd, bytes.data(),
+                at_once ? bytes.size() : std::min(bytes.size(), kPiece));
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
       out.stalled = false;
     } else if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
     } else {
-      out.gone = true;
+      out.gone = true;  // a full disk, a screen gone
     }
   }
 }

@@ -34,10 +34,6 @@ struct WatchSet {
   const bool one_shot;
   int epoll_fd = -1;  // -1: none could be had, plain poll(2) is used
   std::array<Registered, kMaxWatched> registered;
-  // The descriptors the last wait named, when each of them is registered
-  // and armed: the next wait that names the same needs no preparing.
-  std::array<int, kMaxWatched> ready_for{};
-  std::size_t ready_for_count = kMaxWatched + 1;  // none yet
 };
 
 // Constant-initialized: the program's start makes their epoll sets before
@@ -75,32 +71,10 @@ bool Arm(WatchSet& watch, Registered* entry, bool registered) {
   return false;
 }
 
-// True when fds are those the last wait was prepared for, every one armed.
-[[gnu::hot]] bool SameAsPrepared(const WatchSet& watch, const pollfd* fds,
-                                 std::size_t count) {
-  if (count != watch.ready_for_count) return false;
-  for (std::size_t i = 0; i < count; ++i)
-    if (fds[i].fd != watch.ready_for[i]) return false;
-  return true;
-}
-
-// Notes fds as prepared for, unless one of them cannot be watched.
-void NotePrepared(WatchSet& watch, const pollfd* fds, std::size_t count) {
-  watch.ready_for_count = kMaxWatched + 1;
-  if (count > kMaxWatched) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Registered* entry = fds[i].fd < 0 ? nullptr : Find(watch, fds[i].fd);
-    if (entry != nullptr && !(entry->pollable && entry->armed)) return;
-    watch.ready_for[i] = fds[i].fd;
-  }
-  watch.ready_for_count = count;
-}
-
 // Registers, arms or drops what the wait is to watch. False when the set
 // cannot be kept (no room, or epoll failed in a way poll(2) would not).
 [[gnu::hot]] bool Prepare(WatchSet& watch, const pollfd* fds,
                           std::size_t count) {
-  if (SameAsPrepared(watch, fds, count)) return true;
   // What is armed but not named would end this wait: dropped.
   for (Registered& entry : watch.registered) {
     if (entry.fd < 0 || !entry.armed || Named(fds, count, entry.fd)) continue;
@@ -125,7 +99,6 @@ void NotePrepared(WatchSet& watch, const pollfd* fds, std::size_t count) {
     }
     entry->pollable = false;
   }
-  NotePrepared(watch, fds, count);
   return true;
 }
 
@@ -134,13 +107,10 @@ void NotePrepared(WatchSet& watch, const pollfd* fds, std::size_t count) {
   if (watch.epoll_fd < 0 || !Prepare(watch, fds, count))
     return ::poll(fds, count, timeout_ms);
 
-  // Prepared for exactly these, every one is pollable: nothing is ready
-  // before the wait.
-  const bool all_pollable = watch.ready_for_count == count;
   int ready = 0;
   for (std::size_t i = 0; i < count; ++i) {
     fds[i].revents = 0;
-    if (all_pollable || fds[i].fd < 0) continue;
+    if (fds[i].fd < 0) continue;
     const Registered* entry = Find(watch, fds[i].fd);
     if (entry != nullptr && !entry->pollable) {
       fds[i].revents = POLLIN;
@@ -154,10 +124,7 @@ void NotePrepared(WatchSet& watch, const pollfd* fds, std::size_t count) {
                    static_cast<int>(events.size()), ready > 0 ? 0 : timeout_ms);
   for (int e = 0; e < fired; ++e) {
     Registered* entry = Find(watch, events[e].data.fd);
-    if (entry != nullptr && watch.one_shot) {
-      entry->armed = false;
-      watch.ready_for_count = kMaxWatched + 1;
-    }
+    if (entry != nullptr && watch.one_shot) entry->armed = false;
     // EPOLLIN, or EPOLLHUP or EPOLLERR, which poll(2) reports the same way.
     const short revents = static_cast<short>(events[e].events & 0xFFFF);
     for (std::size_t i = 0; i < count; ++i) {
@@ -172,7 +139,6 @@ void NotePrepared(WatchSet& watch, const pollfd* fds, std::size_t count) {
 void Forget(WatchSet& watch, int fd) {
   Registered* entry = fd < 0 ? nullptr : Find(watch, fd);
   if (entry == nullptr) return;
-  watch.ready_for_count = kMaxWatched + 1;
   if (entry->pollable)
     ::epoll_ctl(watch.epoll_fd, EPOLL_CTL_DEL, entry->fd, nullptr);
   *entry = Registered{};
