@@ -262,21 +262,22 @@ void IdleRows(const Settings& settings, const Programs& programs) {
     cost = visit.idle;
   });
   for (std::size_t k = 0; k < kKinds; ++k) {
-    std::vector<double> cpu[2], wakeups[2], ratios;
+    std::vector<double> door_cpu, floor_cpu, door_wakeups, floor_wakeups,
+        ratios;
     for (std::size_t pair = k; pair < pairs; pair += kKinds) {
       const IdleCost& door = costs[2 * pair];
       const IdleCost& floor = costs[2 * pair + 1];
-      for (const IdleCost* cost : {&door, &floor}) {
-        cpu[cost == &floor].push_back(cost->cpu_fraction * 100);
-        wakeups[cost == &floor].push_back(cost->wakeups_per_second);
-      }
+      door_cpu.push_back(door.cpu_fraction * 100);
+      floor_cpu.push_back(floor.cpu_fraction * 100);
+      door_wakeups.push_back(door.wakeups_per_second);
+      floor_wakeups.push_back(floor.wakeups_per_second);
       if (door.cpu_fraction >= 0 && floor.cpu_fraction > 0)
         ratios.push_back(door.cpu_fraction / floor.cpu_fraction);
     }
     const Spread ratio = Of(ratios);
-    Row(std::string(kinds[k].what) + ", % core", Of(cpu[0]), Of(cpu[1]), "%.3f",
-        kinds[k].target, ratio.ok ? ratio.median : -1);
-    Row("  wake-ups a second", Of(wakeups[0]), Of(wakeups[1]), "%.1f");
+    Row(std::string(kinds[k].what) + ", % core", Of(door_cpu), Of(floor_cpu),
+        "%.3f", kinds[k].target, ratio.ok ? ratio.median : -1);
+    Row("  wake-ups a second", Of(door_wakeups), Of(floor_wakeups), "%.1f");
   }
 }
 
