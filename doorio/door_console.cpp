@@ -12,14 +12,9 @@
 
 namespace {
 
-constexpr std::uint8_t kTransmit = 0x01;
-constexpr std::uint8_t kReceive = 0x02;
-constexpr std::uint8_t kStatus = 0x03;
-constexpr std::uint8_t kDeinitialize = 0x05;
-
-constexpr std::uint16_t kDataWaiting = 0x0100;  // AH bit 0
-constexpr std::uint16_t kNoCharacter = 0x8000;  // AH bit 7
-constexpr std::uint16_t kCarrier = 0x0080;      // AL bit 7
+using platform::kCarrier;
+using platform::kDataWaiting;
+using platform::kNoCharacter;
 
 constexpr std::uint16_t kPollLimit = 18000;
 constexpr int kPollMs = 10;
@@ -36,7 +31,7 @@ std::string TwoDigits(std::uint8_t value) {
 
 [[gnu::hot]] bool CarrierDetected(std::uint16_t baud, std::uint8_t port) {
   if (IsLocal(baud, port)) return true;
-  return (FossilCall(kStatus, port) & kCarrier) != 0;
+  return (FossilCall(platform::kFossilStatus, port) & kCarrier) != 0;
 }
 
 // Every byte the door sends goes through this loop: the status request,
@@ -48,7 +43,8 @@ std::string TwoDigits(std::uint8_t value) {
   const bool remote = !IsLocal(baud, port);
   for (const char& c : text) {
     if (!CarrierDetected(baud, port)) HangUpExit(port);
-    if (remote) FossilCall(kTransmit, port, static_cast<std::uint8_t>(c));
+    if (remote)
+      FossilCall(platform::kFossilTransmit, port, static_cast<std::uint8_t>(c));
     platform::LocalWrite(std::string_view(&c, 1));
   }
 }
@@ -61,7 +57,8 @@ std::string TwoDigits(std::uint8_t value) {
   bool local_key = false;
   do {
     if (polls % 100 == 0 && !CarrierDetected(baud, port)) HangUpExit(port);
-    caller_data = (FossilCall(kStatus, port) & kDataWaiting) != 0;
+    caller_data =
+        (FossilCall(platform::kFossilStatus, port) & kDataWaiting) != 0;
     platform::Delay(kPollMs);
     ++polls;
     local_key = platform::LocalKeyPressed();
@@ -77,7 +74,7 @@ std::string TwoDigits(std::uint8_t value) {
   polls = 0;
   std::uint16_t answer;
   do {
-    answer = FossilCall(kReceive, port);
+    answer = FossilCall(platform::kFossilReceive, port);
     platform::Delay(kPollMs);
     ++polls;
   } while ((answer & kNoCharacter) != 0 && polls != kPollLimit);
@@ -107,7 +104,7 @@ void DoorStatusBlock(std::string_view message) {
 [[gnu::noinline]] void HangUpExit(std::uint8_t port) {
   platform::SysopLogCause("the caller hung up: COM" + std::to_string(port) +
                           " lost its carrier");
-  FossilCall(kDeinitialize, port);
+  FossilCall(platform::kFossilDeinitialize, port);
   // A small d on purpose: a hang-up reads apart from FossilDeinit's "Driver".
   DoorStatusBlock(" Fossil driver de-initialized.");
   platform::ProgramExit(1);

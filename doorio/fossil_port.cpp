@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint16_t kDriverPresent = 0x1954;
-
 struct RateRow {
   std::uint16_t rate;
   std::uint8_t line_parameters;  // rate bits 7-5, parity 4-3, stop 2, word 1-0
@@ -46,8 +44,8 @@ std::uint8_t FossilLineParameters(std::uint16_t baud) {
 }
 
 void FossilInit(std::uint8_t port) {
-  const std::uint16_t answer = FossilCall(0x04, port);
-  if (answer != kDriverPresent) {
+  const std::uint16_t answer = FossilCall(platform::kFossilInitialize, port);
+  if (answer != platform::kDriverPresent) {
     DoorStatusBlock(" Error initializing COM" + std::to_string(port) + ".");
     FatalError("01");
   }
@@ -55,13 +53,13 @@ void FossilInit(std::uint8_t port) {
 }
 
 void FossilSetBaud(std::uint8_t port, std::uint16_t baud) {
-  FossilCall(0x00, port, FossilLineParameters(baud));
+  FossilCall(platform::kFossilSetParameters, port, FossilLineParameters(baud));
   DoorStatusBlock(" CommPort Initialized at " + std::to_string(baud) +
                   " baud.");
 }
 
 void FossilDeinit(std::uint8_t port) {
-  FossilCall(0x05, port);
+  FossilCall(platform::kFossilDeinitialize, port);
   // A capital D on purpose: HangUpExit's message has a small one.
   DoorStatusBlock(" Fossil Driver de-initialized.");
 }

@@ -8,6 +8,26 @@
 
 namespace platform {
 
+// The function numbers, in AH.
+inline constexpr std::uint8_t kFossilSetParameters = 0x00;  // AL: rate, word
+inline constexpr std::uint8_t kFossilTransmit = 0x01;       // AL: the byte
+inline constexpr std::uint8_t kFossilReceive = 0x02;        // AL out: the byte
+inline constexpr std::uint8_t kFossilStatus = 0x03;
+inline constexpr std::uint8_t kFossilInitialize = 0x04;
+inline constexpr std::uint8_t kFossilDeinitialize = 0x05;
+
+// The bits of a port's status in AX, as function 03h answers (00h and 01h
+// answer it too; 01h sets kNoCharacter for a byte it could not send).
+inline constexpr std::uint16_t kDataWaiting = 0x0100;  // AH bit 0
+inline constexpr std::uint16_t kRoom = 0x2000;         // AH bit 5
+inline constexpr std::uint16_t kEmpty = 0x4000;        // AH bit 6
+inline constexpr std::uint16_t kNoCharacter = 0x8000;  // AH bit 7: time-out
+inline constexpr std::uint16_t kCarrier = 0x0080;      // AL bit 7
+inline constexpr std::uint16_t kAlwaysSet = 0x0008;    // AL bit 3
+
+/// Function 04h's answer when the driver has the port.
+inline constexpr std::uint16_t kDriverPresent = 0x1954;
+
 struct FossilRegisters {
   std::uint8_t ah = 0;
   std::uint8_t al = 0;

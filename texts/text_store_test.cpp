@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ems.h"
-#include "platform/fake/fake_ems.h"
+#include "platform/fake/ems_fake.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/screens.h"
 #include "texts/text_store_format.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/fake/fake_ems.h"
+#include "platform/fake/ems_fake.h"
 #include "platform/fossil.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
@@ -27,7 +27,7 @@ struct State {
   int carrier_status_calls = -1;
   int status_calls = 0;
   int receive_failures = 0;
-  std::uint16_t init_answer = 0x1954;
+  std::uint16_t init_answer = platform::kDriverPresent;
   platform::DateTime now{2000, 1, 1, 0, 0};
   std::string self_path = "/usr/local/bin/vosk11d";
   std::string path_variable;
@@ -115,30 +115,30 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
                        "h al=" + fake::Hex(registers.al, 2) +
                        " dx=" + std::to_string(registers.dx));
   switch (registers.ah) {
-    case 0x01:
+    case kFossilTransmit:
       s.caller_received.push_back(static_cast<char>(registers.al));
-      return 0x6088;
-    case 0x02:
+      return kRoom | kEmpty | kAlwaysSet | kCarrier;
+    case kFossilReceive:
       if (s.receive_failures > 0) {
         --s.receive_failures;
-        return 0x8000;
+        return kNoCharacter;
       }
-      if (!fake::Arrived(s.caller_bytes)) return 0x8000;
+      if (!fake::Arrived(s.caller_bytes)) return kNoCharacter;
       {
         const char byte = s.caller_bytes.front().byte;
         s.caller_bytes.pop_front();
         return static_cast<unsigned char>(byte);
       }
-    case 0x03: {
+    case kFossilStatus: {
       const bool carrier =
           s.carrier_status_calls < 0 || s.status_calls < s.carrier_status_calls;
       ++s.status_calls;
-      std::uint16_t ax = 0x6008;
-      if (carrier) ax |= 0x0080;
-      if (fake::Arrived(s.caller_bytes)) ax |= 0x0100;
+      std::uint16_t ax = kRoom | kEmpty | kAlwaysSet;
+      if (carrier) ax |= kCarrier;
+      if (fake::Arrived(s.caller_bytes)) ax |= kDataWaiting;
       return ax;
     }
-    case 0x04:
+    case kFossilInitialize:
       return s.init_answer;
     default:
       return 0;

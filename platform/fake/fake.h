@@ -24,7 +24,7 @@ struct OutOfKeys {};
 
 /// Back to the start: no keys, carrier present, function 04h answering
 /// 1954h, empty records, time 0, clock at 1 January 2000 00:00, and the
-/// expanded-memory manager of fake_ems.h as ResetEms leaves it.
+/// expanded-memory manager of ems_fake.h as ResetEms leaves it.
 void Reset();
 
 // --- The script ---

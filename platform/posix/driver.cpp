@@ -21,9 +21,8 @@ namespace {
 
 using posix::Line;
 
-constexpr std::uint16_t kDriverPresent = 0x1954;
-constexpr std::uint16_t kNoCharacter = 0x8000;   // AH bit 7: time-out
-constexpr std::uint16_t kClosedStatus = 0x6008;  // no carrier, nothing held
+// No carrier, nothing held.
+constexpr std::uint16_t kClosedStatus = kRoom | kEmpty | kAlwaysSet;
 
 constexpr std::size_t kPorts = 256;
 
@@ -123,26 +122,26 @@ namespace {
 [[gnu::noinline]] std::uint16_t OtherFunction(
     const FossilRegisters& registers) {
   if (registers.dx >= kPorts)
-    return registers.ah == 0x02 ? kNoCharacter : kClosedStatus;
+    return registers.ah == kFossilReceive ? kNoCharacter : kClosedStatus;
   Line* line = lines[registers.dx].get();
   switch (registers.ah) {
-    case 0x00:
+    case kFossilSetParameters:
       if (line == nullptr) return kClosedStatus;
       posix::LineSetParameters(line, registers.al);
       return posix::LineStatus(line);
-    case 0x01:  // a port not open: 01h and 03h come here only then
+    case kFossilTransmit:  // a port not open: 01h and 03h come here only then
       return kClosedStatus | kNoCharacter;
-    case 0x03:
+    case kFossilStatus:
       return kClosedStatus;
-    case 0x02: {
+    case kFossilReceive: {
       char byte;
       if (line == nullptr || !posix::LineReceive(line, &byte))
         return kNoCharacter;
       return static_cast<unsigned char>(byte);
     }
-    case 0x04:
+    case kFossilInitialize:
       return Initialize(registers.dx);
-    case 0x05:
+    case kFossilDeinitialize:
       if (line != nullptr) Release(line);
       return 0;
     default:
@@ -156,8 +155,9 @@ namespace {
   // A status request (03h) and a byte sent (01h) come for every byte the
   // door sends: their path is short enough to be inlined at the call.
   Line* line = registers.dx < kPorts ? lines[registers.dx].get() : nullptr;
-  if (line != nullptr && registers.ah == 0x03) return posix::LineStatus(line);
-  if (line != nullptr && registers.ah == 0x01) {
+  if (line != nullptr && registers.ah == kFossilStatus)
+    return posix::LineStatus(line);
+  if (line != nullptr && registers.ah == kFossilTransmit) {
     if (!posix::LineTransmit(line, static_cast<char>(registers.al)))
       return posix::LineStatusKnown(*line) | kNoCharacter;
     return posix::LineStatusKnown(*line);

@@ -24,7 +24,7 @@
 #include "platform/posix/line_params.h"
 #include "platform/posix/pause_watch.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/system.h"
+#include "platform/posix/system_posix.h"
 
 namespace platform::posix {
 namespace {

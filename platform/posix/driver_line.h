@@ -18,6 +18,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/fossil.h"
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/enter_key.h"
 #include "platform/posix/signals.h"
@@ -32,13 +33,6 @@ constexpr std::size_t kTransmitBufferSize = 4096;
 /// sends; the clock is read for it at every kClockEvery-th status request.
 constexpr std::int64_t kProbeIntervalUs = 2000;
 constexpr unsigned kClockEvery = 16;
-
-// Function 03h's bits.
-constexpr std::uint16_t kDataWaiting = 0x0100;  // AH bit 0
-constexpr std::uint16_t kRoom = 0x2000;         // AH bit 5
-constexpr std::uint16_t kEmpty = 0x4000;        // AH bit 6
-constexpr std::uint16_t kCarrier = 0x0080;      // AL bit 7
-constexpr std::uint16_t kAlwaysSet = 0x0008;    // AL bit 3
 
 /// A line that takes no byte of output for this long has lost its caller:
 /// as long as the door waits for a key before it gives up.

@@ -22,7 +22,7 @@
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_screen.h"
-#include "platform/posix/system.h"
+#include "platform/posix/system_posix.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 

@@ -15,7 +15,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/posix/system.h"
+#include "platform/posix/system_posix.h"
 
 namespace platform::posix {
 namespace {

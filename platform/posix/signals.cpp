@@ -13,7 +13,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/system.h"
+#include "platform/posix/system_posix.h"
 
 namespace platform::posix {
 

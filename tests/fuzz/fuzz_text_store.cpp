@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "platform/crc32.h"
+#include "platform/fake/ems_fake.h"
 #include "platform/fake/fake.h"
-#include "platform/fake/fake_ems.h"
 #include "tests/fuzz/support.h"
 #include "texts/text_module.h"
 #include "texts/text_store.h"

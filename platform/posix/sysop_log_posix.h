@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What the program's end needs of the sysop log (sysop_log.cpp) beside
+// What the program's end needs of the sysop log (sysop_log_posix.cpp) beside
 // platform/sysop_log.h.
 
 namespace platform::posix {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The scripted expanded-memory manager behind platform/ems.h.
 
-#include "platform/ems.h"
+#include "platform/fake/ems_fake.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "platform/fake/fake_ems.h"
+#include "platform/ems.h"
 
 namespace fake {
 namespace {

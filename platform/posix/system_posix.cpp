@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The process on Linux: its start, its end, its own file, PATH and the clock.
 
-#include "platform/system.h"
+#include "platform/posix/system_posix.h"
 
 #include <fcntl.h>
 #include <sys/auxv.h>
@@ -16,13 +16,13 @@
 
 #include "platform/path_list.h"
 #include "platform/posix/driver.h"
-#include "platform/posix/ems.h"
+#include "platform/posix/ems_posix.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_output.h"
 #include "platform/posix/pause_watch.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/sysop_log.h"
-#include "platform/posix/system.h"
+#include "platform/posix/sysop_log_posix.h"
+#include "platform/system.h"
 
 namespace platform {
 namespace posix {

@@ -2,7 +2,7 @@
 // The sysop log on Linux: the file that VOSK11D_LOG names, appended to, or
 // the system log (syslog, ident vosk11d), which journald and rsyslog take.
 
-#include "platform/sysop_log.h"
+#include "platform/posix/sysop_log_posix.h"
 
 #include <fcntl.h>
 #include <syslog.h>
@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/posix/sysop_log.h"
+#include "platform/sysop_log.h"
 
 namespace platform {
 namespace {

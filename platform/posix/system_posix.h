@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What system.cpp does at the process's start beside platform/system.h, for
-// its tests.
+// What system_posix.cpp does at the process's start beside platform/system.h,
+// for its tests.
 
 #include <cstdint>
 

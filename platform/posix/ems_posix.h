@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What ems.cpp offers beside platform/ems.h: the release at program end.
+// What ems_posix.cpp offers beside platform/ems.h: the release at program end.
 
 namespace platform::posix {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The process on Linux: its start, its own file, PATH and the clock.
 
-#include "platform/system.h"
+#include "platform/posix/system_posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/posix/system.h"
+#include "platform/system.h"
 #include "tests/support/child_process.h"
 
 namespace {

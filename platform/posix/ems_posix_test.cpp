@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/ems.h"
+#include "platform/posix/ems_posix.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ems.h"
 #include "platform/files.h"
-#include "platform/posix/ems.h"
 #include "tests/support/child_process.h"
 
 namespace {

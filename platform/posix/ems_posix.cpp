@@ -9,7 +9,7 @@
 // one. A store cut short in place faults on the missing pages; the copy out
 // catches that fault and fails like a read error.
 
-#include "platform/ems.h"
+#include "platform/posix/ems_posix.h"
 
 #include <setjmp.h>
 #include <signal.h>
@@ -19,7 +19,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/posix/ems.h"
+#include "platform/ems.h"
 
 namespace platform {
 namespace {
