@@ -60,7 +60,7 @@ constexpr Keyword kKeywords[] = {
       "\r\n"
       "           [Press Any Key To Continue]\r\n");
   platform::LocalReadKey();
-  platform::ProgramExit(1);
+  platform::ProgramExit(platform::kExitError);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void ReadDoorInfoFile() {
   if (!file.IsOpen()) {
     platform::SysopLogCause("door!.inf was written but cannot be read: " +
                             platform::FileLastFailure());
-    platform::ProgramExit(1);
+    platform::ProgramExit(platform::kExitError);
   }
   // The file is ours, written with CR LF: a line feed in it is part of the
   // name (a PCBoard name field may hold one), never a line end, so the

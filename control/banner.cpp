@@ -48,7 +48,7 @@ void BannerAndAnsiCheck() {
     platform::LocalWrite("\r\n");
   }
   platform::SysopLogCause("the caller's terminal shows no ANSI colour");
-  platform::ProgramExit(0);
+  platform::ProgramExit(platform::kExitNormal);
 }
 
 void ExitScreen(std::uint16_t baud, std::uint8_t port, std::string_view title) {
@@ -69,5 +69,5 @@ void ExitToBbs() {
     platform::LocalWrite("\020ComPort De-initialized\r\n");
   }
   platform::SysopLogCause("the caller left (X)");
-  platform::ProgramExit(0);
+  platform::ProgramExit(platform::kExitNormal);
 }

@@ -56,5 +56,5 @@ void IntegritySelfCheck() {
   platform::LocalWrite("Warning: the program file " + name +
                        " is damaged or has been altered.\r\n"
                        "Install a fresh copy before running this door.\r\n");
-  platform::ProgramExit(0);
+  platform::ProgramExit(platform::kExitNormal);
 }

@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Memory the machine will not give ends the door as DOS ended a
     // program whose heap ran out, never as a crash.
-    platform::RuntimeError(203);
+    platform::RuntimeError(platform::kNotEnoughMemory);
   }
 }

@@ -107,5 +107,5 @@ void DoorStatusBlock(std::string_view message) {
   FossilCall(platform::kFossilDeinitialize, port);
   // A small d on purpose: a hang-up reads apart from FossilDeinit's "Driver".
   DoorStatusBlock(" Fossil driver de-initialized.");
-  platform::ProgramExit(1);
+  platform::ProgramExit(platform::kExitError);
 }

@@ -66,5 +66,5 @@ void FatalError(std::string_view code) {
 
   platform::LocalWrite(line + "\r\n");
   platform::Delay(2000);
-  platform::ProgramExit(1);
+  platform::ProgramExit(platform::kExitError);
 }

@@ -27,9 +27,6 @@ namespace {
 // nor a file past 2 GiB: 32-bit targets build with _FILE_OFFSET_BITS=64.
 static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide");
 
-constexpr int kDiskReadError = 100;
-constexpr int kDiskWriteError = 101;
-
 // What the layer keeps for an open file: its read buffer, its name, and for
 // an append the size the file had when it began.
 struct ReadBuffer {
@@ -104,7 +101,7 @@ int OpenRegular(const std::string& path, int flags, int* error) {
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     NoteFailure(path, "not a plain file");
-    if (error != nullptr) *error = 5;
+    if (error != nullptr) *error = kAccessDenied;
     return -1;
   }
   return fd;
@@ -125,7 +122,7 @@ ReadBuffer& Filled(File file) {
   if (buffer.next < buffer.bytes.size()) return buffer;
   // A file that never ends (a huge one with no line end in it) must not
   // hold a door that has been told to end.
-  if (HangUpRequested()) ProgramExit(1);
+  if (HangUpRequested()) ProgramExit(kExitError);
   buffer.bytes.resize(4096);
   buffer.next = 0;
   ssize_t got;
@@ -134,7 +131,7 @@ ReadBuffer& Filled(File file) {
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     NoteFailure(file, errno);
-    RuntimeError(errno == EBADF ? 6 : kDiskReadError);
+    RuntimeError(errno == EBADF ? kInvalidHandle : kDiskReadError);
   }
   buffer.bytes.resize(static_cast<std::size_t>(got));
   return buffer;
@@ -142,20 +139,20 @@ ReadBuffer& Filled(File file) {
 
 }  // namespace
 
-int DosOpenError(int errno_value) {
+DosError DosOpenError(int errno_value) {
   switch (errno_value) {
     case ENOENT:
-      return 2;
+      return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-      return 3;
+      return kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kTooManyOpenFiles;
     case EBADF:
-      return 6;
-    default:  // EACCES, EPERM, EROFS and the rest: access denied
-      return 5;
+      return kInvalidHandle;
+    default:  // EACCES, EPERM, EROFS and the rest
+      return kAccessDenied;
   }
 }
 
@@ -190,7 +187,7 @@ void LockForAppend(File file) {
 File Appending(std::string_view name, int flags, int* error) {
   int failure = 0;
   File file = OpenWith(name, O_RDWR | O_APPEND | flags, &failure);
-  const bool readable = file.IsOpen() || failure != 5;
+  const bool readable = file.IsOpen() || failure != kAccessDenied;
   if (!readable) file = OpenWith(name, O_WRONLY | O_APPEND | flags, &failure);
   if (!file.IsOpen()) {
     if (error != nullptr) *error = failure;
@@ -287,7 +284,7 @@ void FileWrite(File file, std::string_view bytes) {
     [[maybe_unused]] const int cut =
         ::ftruncate(file.handle, found->second.append_start);
   }
-  RuntimeError(error_number == EBADF ? 6 : kDiskWriteError);
+  RuntimeError(error_number == EBADF ? kInvalidHandle : kDiskWriteError);
 }
 
 int FileReplace(std::string_view name, std::string_view bytes) {
@@ -302,7 +299,7 @@ int FileReplace(std::string_view name, std::string_view bytes) {
     struct stat info;
     if (::fstat(old_fd, &info) == 0) mode = info.st_mode & 07777;
     ::close(old_fd);
-  } else if (error != 2) {
+  } else if (error != kFileNotFound) {
     return error;
   } else {
     mode = ::umask(0);

@@ -3,9 +3,7 @@
 // Files, DOS style: bare names in the current directory, or a path. Opening
 // a file that exists matches its last name part without regard to case, as
 // DOS did (BBSes write DOOR.SYS or door.sys); a created file gets the name as
-// written. Failures are DOS error numbers (2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied, 6 invalid handle, 100 disk
-// read error, 101 disk write error).
+// written. Failures are DOS error numbers (DosError, platform/dos_error.h).
 
 #include <cstddef>
 #include <cstdint>

@@ -4,44 +4,44 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "platform/files.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace platform {
 
-namespace {
-
 // What the numbers meant under DOS, as BBS scripts know them.
-std::string Meaning(int number) {
+std::string_view DosErrorMeaning(int number) {
   switch (number) {
-    case 2:
+    case kFileNotFound:
       return "file not found";
-    case 3:
+    case kPathNotFound:
       return "path not found";
-    case 4:
+    case kTooManyOpenFiles:
       return "too many open files";
-    case 5:
+    case kAccessDenied:
       return "access denied";
-    case 6:
+    case kInvalidHandle:
       return "invalid file handle";
-    case 100:
+    case kDiskReadError:
       return "disk read error";
-    case 101:
+    case kDiskWriteError:
       return "disk write error";
-    case 209:
+    case kNotEnoughMemory:
+      return "not enough memory";
+    case kTextStoreReadError:
       return "a paper cannot be read from the text store";
     default:
       return "input/output failure";
   }
 }
 
-}  // namespace
-
 void RuntimeError(int number) {
   const std::string file = FileLastFailure();
   SysopLogCause("runtime error " + std::to_string(number) + ", " +
-                Meaning(number) + (file.empty() ? "" : ": " + file) + ", in " +
+                std::string(DosErrorMeaning(number)) +
+                (file.empty() ? "" : ": " + file) + ", in " +
                 CurrentDirectory());
   LocalWrite("Runtime error " + std::to_string(number) + "\r\n");
   ProgramExit(number);

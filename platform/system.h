@@ -5,7 +5,19 @@
 
 #include <string>
 
+#include "platform/dos_error.h"
+
 namespace platform {
+
+/// The door's exit codes, as a BBS's scripts read them. A runtime error
+/// ends with its own number (RuntimeError), 209 among them.
+enum ExitCode : int {
+  kExitNormal = 0,        // the caller left, or the program file is damaged
+  kExitError = 1,         // a hang-up, a missing file, no driver, no keyword
+  kExitStoreDamaged = 2,  // the text store is damaged
+  kExitPaperUnreadable = kTextStoreReadError,
+  kExitCtrlBreak = 255,  // Ctrl-C at the local keyboard
+};
 
 /// Ends the program with the exit code: the terminal is restored, pending
 /// output written, expanded memory given back, the FOSSIL line released.

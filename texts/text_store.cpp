@@ -19,9 +19,6 @@
 namespace {
 
 constexpr std::string_view kStoreName = "vosk11d.ovr";
-constexpr int kNotFoundExit = 1;
-constexpr int kNoStoreExit = 2;
-constexpr int kModuleReadError = 209;
 
 struct TextStoreState {
   bool open = false;
@@ -110,7 +107,7 @@ void TextStoreInit() {
     platform::SysopLogCause("text store " + std::string(kStoreName) +
                             " not found (looked in: " + looked_in + ")");
     platform::LocalWrite(" -Overlay Not Found! Halting Program.");
-    platform::ProgramExit(kNotFoundExit);
+    platform::ProgramExit(platform::kExitError);
   }
   const long long size = platform::FileSize(Store.file);
   if (!ReadIndex(Store.file, size)) {
@@ -118,7 +115,7 @@ void TextStoreInit() {
                             " found, but it is damaged or cut short: "
                             "reinstall");
     platform::LocalWrite(" -Overlay Manager Error! Halting Program.");
-    platform::ProgramExit(kNoStoreExit);
+    platform::ProgramExit(platform::kExitStoreDamaged);
   }
   Store.open = true;
   platform::LocalWrite(" -OK!\r\n");
@@ -139,7 +136,7 @@ void TextStoreInit() {
 
 std::string_view TextStoreLoadModule(int module) {
   if (!Store.open || module < 0 || module >= kTextStoreModules)
-    platform::RuntimeError(kModuleReadError);
+    platform::RuntimeError(platform::kTextStoreReadError);
   const TextStoreEntry& entry = Store.index[static_cast<std::size_t>(module)];
   char* memory = Store.module_memory.get();
   const bool read =
@@ -150,7 +147,7 @@ std::string_view TextStoreLoadModule(int module) {
                 static_cast<long>(entry.length);
   const std::string_view text(memory, entry.length);
   if (!read || platform::Crc32(text) != entry.crc)
-    platform::RuntimeError(kModuleReadError);
+    platform::RuntimeError(platform::kTextStoreReadError);
   return text;
 }
 

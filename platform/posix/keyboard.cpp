@@ -141,7 +141,7 @@ bool LocalUserGone() {
   TheKeyboard().break_pending = false;
   LocalWrite("^C\r\n");
   SysopLogCause("Ctrl-Break at the local keyboard");
-  ProgramExit(255);
+  ProgramExit(kExitCtrlBreak);
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ char LocalReadKey() {
       SysopLogCause(posix::HangUpSignalled()
                         ? "the local terminal hung up"
                         : "the local keyboard's input ended");
-      ProgramExit(1);
+      ProgramExit(kExitError);
     }
     Pump(EscapeWaitLeft());
   }
@@ -239,7 +239,7 @@ char LocalReadKey() {
   for (;;) {
     if (!posix::DriverLineOpen() && posix::HangUpSignalled()) {
       SysopLogCause("the local terminal hung up");
-      ProgramExit(1);
+      ProgramExit(kExitError);
     }
     if (left <= 0) break;
     const int ready = posix::PauseWait(&wake, 1, static_cast<int>(left));
