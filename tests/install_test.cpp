@@ -194,6 +194,12 @@ void ExpectInstalledFiles(const fs::path& root, const std::string& prefix,
   EXPECT_EQ(fs::status(root / "bin/vosk11d-node").permissions() &
                 fs::perms::others_exec,
             fs::perms::others_exec);
+  // The guide's telnet bridge's script for one call, ready to run.
+  const fs::path call = root / "share/doc/vosk11d/examples/vosk11d-call";
+  EXPECT_EQ(FileBytes(call),
+            FileBytes(fs::path(VOSK_SOURCE_DIR) / "tools/vosk11d-call.sh"));
+  EXPECT_EQ(fs::status(call).permissions() & fs::perms::others_exec,
+            fs::perms::others_exec);
   EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/changelog.gz"));
   ExpectCopyrightAgreesWithLicence(root / "share/doc/vosk11d/copyright");
 }
