@@ -438,10 +438,10 @@ void LineRelease(Line* line) {
   LineFlush(line, kReleaseStallLimitMs);
   Restore(&line->saved_out);
   Restore(&line->saved_in);
-  if (line->owned) {
-    PauseWatchForget(line->in_fd);  // before the number can be reused
-    ::close(line->in_fd);
-  }
+  // Inherited or not, the number may be reused once the line is given up:
+  // the watch lets go of it whoever closes it.
+  if (line->in_fd >= 0) PauseWatchForget(line->in_fd);
+  if (line->owned) ::close(line->in_fd);
   *line = Line{};
 }
 

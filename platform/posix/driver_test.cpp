@@ -74,6 +74,11 @@ void WriteAll(int fd, std::string_view bytes) {
             static_cast<ssize_t>(bytes.size()));
 }
 
+// A loss the status requests' probes see takes a probe interval (2 ms) and
+// the scheduler's delays on a loaded machine; one they miss takes the whole
+// 2 s that TimeToCarrierLoss gives up after.
+constexpr std::chrono::milliseconds kSeenByAProbe{500};
+
 // Polls function 03h until the carrier drops; the time it took.
 std::chrono::milliseconds TimeToCarrierLoss(std::uint16_t dx) {
   const auto start = Clock::now();
@@ -287,7 +292,7 @@ TEST_F(DriverTest, PtyHangUpDropsCarrierWithinMilliseconds) {
   Send(0, "before");
   posix::DriverFlush();
   Forget(pty.master);
-  EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
+  EXPECT_LT(TimeToCarrierLoss(0), kSeenByAProbe);
   EXPECT_EQ(Call(0x01, 0, 'x') & kNoCharacter, kNoCharacter);
   EXPECT_EQ(Call(0x03, 0) & kCarrier, 0) << "stays lost";
 }
@@ -366,10 +371,29 @@ TEST_F(DriverTest, AKeyDuringAPauseIsSeenAfterItWithoutWakingItSooner) {
   EXPECT_EQ(Receive(0), "K");
 }
 
+TEST_F(DriverTest, AnInheritedLinesNumberReusedAfterItsReleaseIsWatchedAnew) {
+  const SocketLine first = OpenSocketPort();
+  Delay(1);  // the line is watched through a delay
+  Call(0x05, 0);
+  // The BBS closes the number and passes another file under it.
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Forget(first.door);
+  ASSERT_EQ(::dup2(pair[0], first.door), first.door);
+  ::close(pair[0]);
+  Keep(first.door);
+  Keep(pair[1]);
+  ASSERT_EQ(Call(0x04, 0), 0x1954);
+  WriteAll(pair[1], "K");
+  Delay(1);
+  EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
+  EXPECT_EQ(Receive(0), "K");
+}
+
 TEST_F(DriverTest, SocketEndOfFileDropsCarrier) {
   const SocketLine line = OpenSocketPort();
   ::shutdown(line.caller, SHUT_WR);
-  EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
+  EXPECT_LT(TimeToCarrierLoss(0), kSeenByAProbe);
 }
 
 TEST_F(DriverTest, WriteToAClosedSocketDropsCarrierAndSigpipeDoesNotEndUs) {
@@ -427,7 +451,7 @@ TEST_F(DriverTest, ConnectionResetDropsCarrier) {
   const linger abort{1, 0};  // close with a reset
   ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   ::close(peer);
-  EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
+  EXPECT_LT(TimeToCarrierLoss(0), kSeenByAProbe);
 }
 
 TEST_F(DriverTest, UnixSocketLine) {
@@ -455,7 +479,7 @@ TEST_F(DriverTest, UnixSocketLine) {
   ASSERT_TRUE(DataArrives(0));
   EXPECT_EQ(Receive(0), "B");
   Forget(peer);
-  EXPECT_LT(TimeToCarrierLoss(0).count(), 20);
+  EXPECT_LT(TimeToCarrierLoss(0), kSeenByAProbe);
   ::unlink(path.c_str());
   ::rmdir(dir);
 }

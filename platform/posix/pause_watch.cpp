@@ -9,6 +9,8 @@
 
 #include "platform/posix/pause_watch.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -144,13 +146,37 @@ void Forget(WatchSet& watch, int fd) {
   *entry = Registered{};
 }
 
-}  // namespace
-
-void PauseWatchStart() {
+void MakeSets() {
   for (WatchSet* watch : {&wake_set, &look_set}) {
     if (watch->epoll_fd < 0)
       watch->epoll_fd = KeepAsOwnDescriptor(::epoll_create1(EPOLL_CLOEXEC));
   }
+}
+
+// A forked child shares its parent's epoll sets in the kernel but holds a
+// copy of their registrations: it is given sets of its own, so that what
+// one of them registers is never reported to the other.
+// Each takes its parent's number, which stays one of the program's own.
+void MakeSetsInChild() {
+  for (WatchSet* watch : {&wake_set, &look_set}) {
+    watch->registered = {};
+    if (watch->epoll_fd < 0) continue;
+    const int fresh = ::epoll_create1(EPOLL_CLOEXEC);
+    if (fresh < 0 || ::dup3(fresh, watch->epoll_fd, O_CLOEXEC) < 0) {
+      ::close(watch->epoll_fd);
+      watch->epoll_fd = -1;
+    }
+    if (fresh >= 0) ::close(fresh);
+  }
+}
+
+}  // namespace
+
+void PauseWatchStart() {
+  static bool started = false;
+  if (!started) ::pthread_atfork(nullptr, nullptr, MakeSetsInChild);
+  started = true;
+  MakeSets();
 }
 
 [[gnu::hot]] int PauseWait(pollfd* fds, std::size_t count, int timeout_ms) {

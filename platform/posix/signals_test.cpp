@@ -35,6 +35,9 @@ TEST(SignalsTest, HangUpAndTerminateSetTheHangUpFlag) {
   for (const int signal_number : {SIGHUP, SIGTERM}) {
     Child child = Child::Fork(
         [signal_number] {
+          // The wake pipe is the test process's, shared with every child
+          // forked before: a signal raised in one of them left a byte in it.
+          platform::posix::DrainSignalWake();
           if (HangUpSignalled() || WakeReadable()) return 2;
           ::raise(signal_number);
           if (!HangUpSignalled()) return 3;
