@@ -23,7 +23,7 @@ bool IsLocal(std::uint16_t baud, std::uint8_t port) {
   return port == 0 || baud == 0;
 }
 
-std::string TwoDigits(std::uint8_t value) {
+std::string FirstTwoDigits(std::uint8_t value) {
   return std::to_string(value).substr(0, 2);
 }
 
@@ -89,7 +89,7 @@ void DoorClearScreen(std::uint16_t baud, std::uint8_t port) {
 void DoorGotoXY(std::uint16_t baud, std::uint8_t port, std::uint8_t column,
                 std::uint8_t row) {
   DoorWrite(baud, port,
-            "\033[" + TwoDigits(row) + ";" + TwoDigits(column) + "H");
+            "\033[" + FirstTwoDigits(row) + ";" + FirstTwoDigits(column) + "H");
 }
 
 void DoorStatusBlock(std::string_view message) {

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kMonthText[12] = {"01", "02", "03", "04", "05", "06",
                                         "07", "08", "09", "10", "11", "12"};
 
-std::string TwoDigits(int value) {
+std::string PaddedTwoDigits(int value) {
   return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
@@ -37,8 +37,8 @@ platform::File OpenLog(std::string_view name) {
 std::string DateText() {
   const platform::DateTime now = platform::Now();
   std::string year = std::to_string(now.year).substr(0, 4);
-  return std::string(kMonthText[now.month - 1]) + "/" + TwoDigits(now.day) +
-         "/" + year;
+  return std::string(kMonthText[now.month - 1]) + "/" +
+         PaddedTwoDigits(now.day) + "/" + year;
 }
 
 std::string TimeText() {
@@ -46,7 +46,8 @@ std::string TimeText() {
   const char* suffix = now.hour < 12 ? "am" : "pm";
   int hour = now.hour % 12;
   if (hour == 0) hour = 12;
-  return std::to_string(hour) + ":" + TwoDigits(now.minute) + " " + suffix;
+  return std::to_string(hour) + ":" + PaddedTwoDigits(now.minute) + " " +
+         suffix;
 }
 
 void FatalError(std::string_view code) {

@@ -38,8 +38,7 @@ bool IsGroup(int group) { return group >= 1 && group <= kGroups; }
 
 }  // namespace
 
-void GroupMenu(int group, std::uint16_t baud, std::uint8_t port,
-               std::string_view /*text_color*/) {
+void GroupMenu(int group, std::uint16_t baud, std::uint8_t port) {
   if (!IsGroup(group)) return;
   for (const PaperEntry& e : kPaperCatalogue)
     if (PaperGroup(e.number) == group) WriteEntry(baud, port, e);

@@ -4,14 +4,11 @@
 // asks for one of them.
 
 #include <cstdint>
-#include <string_view>
 
 /// Writes the entries of the group's five papers (group 1 to 17: papers
-/// 5 * group - 4 to 5 * group) from where the cursor stands. The text colour
-/// is handed over like a text module's but never shows: the menu's colours
-/// are fixed.
-void GroupMenu(int group, std::uint16_t baud, std::uint8_t port,
-               std::string_view text_color);
+/// 5 * group - 4 to 5 * group) from where the cursor stands, in the menu's
+/// own colours.
+void GroupMenu(int group, std::uint16_t baud, std::uint8_t port);
 
 /// Writes the prompt under a group menu, leaving bright blue set.
 void PaperSelectPrompt(std::uint16_t baud, std::uint8_t port);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "menus/text_color.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/screens.h"
 
@@ -143,9 +144,9 @@ const char* const kGroupR =
     "\033[1;37m        Concluding Remarks\r\n";
 // clang-format on
 
-std::string Menu(int group, std::string_view text_color = "\033[1;37m") {
+std::string Menu(int group) {
   fake::Reset();
-  GroupMenu(group, kBaud, kPort, text_color);
+  GroupMenu(group, kBaud, kPort);
   return fake::CallerReceived();
 }
 
@@ -167,9 +168,11 @@ TEST_F(GroupMenuTest, EntriesAreWrittenAsTheCatalogueGivesThem) {
             Printable(kPaperOne));
 }
 
-TEST_F(GroupMenuTest, TheTextColourNeverShows) {
-  for (const char* color : {"", "\033[1;31m", "\033[1;30m", "\033[1;36m"})
-    EXPECT_EQ(Printable(Menu(2, color)), Printable(kGroupC));
+TEST_F(GroupMenuTest, TheCallersTextColourNeverShows) {
+  for (const char* color : {"", "\033[1;31m", "\033[1;30m", "\033[1;36m"}) {
+    TextColor = color;
+    EXPECT_EQ(Printable(Menu(2)), Printable(kGroupC));
+  }
 }
 
 TEST_F(GroupMenuTest, WritesColoursOnlyNoClearAndNoCursorPosition) {
@@ -214,7 +217,7 @@ TEST_F(GroupMenuTest, EveryGroupFitsAn80By25Screen) {
   for (int group = 1; group <= 17; ++group) {
     SCOPED_TRACE(group);
     fake::Reset();
-    GroupMenu(group, kBaud, kPort, "");
+    GroupMenu(group, kBaud, kPort);
     PaperSelectPrompt(kBaud, kPort);
     const std::vector<std::string> lines = ScreenLines(fake::CallerReceived());
     EXPECT_LE(lines.size(), 23u);

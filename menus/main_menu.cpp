@@ -114,7 +114,7 @@ void PaperPrompt(int group) {
   PaperSelectPrompt(baud, port);
   const int paper =
       GroupPaperForKey(group, MenuKeyUpper(DoorReadKey(baud, port)));
-  if (paper != 0) PaperTextModule(paper, baud, port, TextColor);
+  if (paper != 0) ShowTextModule(paper, baud, port, TextColor);
 }
 
 }  // namespace
@@ -160,10 +160,10 @@ void MenuDispatch() {
   if (row == nullptr) return;
   switch (row->action) {
     case Action::kForeword:
-      PaperTextModule(kForewordModule, DoorInfo.Baud, DoorInfo.Port, TextColor);
+      ShowTextModule(kForewordModule, DoorInfo.Baud, DoorInfo.Port, TextColor);
       break;
     case Action::kGroupMenu:
-      GroupMenu(GroupOfKey(row->key), DoorInfo.Baud, DoorInfo.Port, TextColor);
+      GroupMenu(GroupOfKey(row->key), DoorInfo.Baud, DoorInfo.Port);
       PaperPrompt(GroupOfKey(row->key));
       break;
     case Action::kTextColor:

@@ -140,7 +140,7 @@ TEST_F(MainMenuTest, AGroupKeyShowsItsMenuAndPromptAndAnyOtherKeyReturns) {
   }
 }
 
-// Dispatch that runs a text module, from a store whose modules each say
+// Dispatch that shows a text module, from a store whose modules each say
 // which one they are.
 class MenuDispatchModuleTest : public DoorFileTest {
  protected:
@@ -163,14 +163,14 @@ class MenuDispatchModuleTest : public DoorFileTest {
     TextColor = "\033[1;32m";
   }
 
-  // A one-page module as the runner shows it, in the text colour.
+  // A one-page module as ShowTextModule shows it, in the text colour.
   static std::string ModuleScreen(int module) {
     return "\033[2J\033[1;1H\033[1;32mModule " + std::to_string(module) +
            kAnyKeyPrompt;
   }
 };
 
-TEST_F(MenuDispatchModuleTest, AClearsThenRunsTheForewordAndReturnsAtOnce) {
+TEST_F(MenuDispatchModuleTest, AClearsThenShowsTheForewordAndReturnsAtOnce) {
   MenuChoice = 'A';
   fake::CallerSends(" A");
   EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), -1);
@@ -180,7 +180,7 @@ TEST_F(MenuDispatchModuleTest, AClearsThenRunsTheForewordAndReturnsAtOnce) {
       << "a key too many was read";
 }
 
-TEST_F(MenuDispatchModuleTest, ALetterAtThePromptRunsThatPaperOfTheGroup) {
+TEST_F(MenuDispatchModuleTest, ALetterAtThePromptShowsThatPaperOfTheGroup) {
   struct Case {
     char choice;
     char key;

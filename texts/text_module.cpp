@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The text module runner: a module's lines, a screen at a time.
+// Showing a text module: its lines, a screen at a time.
 
 #include "texts/text_module.h"
 
@@ -32,8 +32,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 }  // namespace
 
-void PaperTextModule(int module, std::uint16_t baud, std::uint8_t port,
-                     std::string_view text_color) {
+void ShowTextModule(int module, std::uint16_t baud, std::uint8_t port,
+                    std::string_view text_color) {
   const std::vector<std::string_view> lines =
       SplitLines(TextStoreLoadModule(module));
   std::size_t next = 0;

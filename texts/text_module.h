@@ -7,9 +7,9 @@
 
 inline constexpr int kForewordModule = 0;
 
-/// Brings the module into the module memory and runs it: it shows its text
-/// through the door console in text_color, page by page with the pause
-/// prompts, and returns when the text is done or the caller quits. A module
+/// Brings the module into the module memory and shows its text through the
+/// door console in text_color, page by page with the pause prompts;
+/// returns when the text is done or the caller quits. A module
 /// that cannot be read is run-time error 209.
-void PaperTextModule(int module, std::uint16_t baud, std::uint8_t port,
-                     std::string_view text_color);
+void ShowTextModule(int module, std::uint16_t baud, std::uint8_t port,
+                    std::string_view text_color);

@@ -60,7 +60,7 @@ class TextModuleTest : public DoorFileTest {
 TEST_F(TextModuleTest, PagesOf23LinesInTextColorWithThePromptsBetween) {
   OpenStore(Lines(1, 30));
   fake::CallerSends(" x");
-  PaperTextModule(1, kBaud, kPort, kGreen);
+  ShowTextModule(1, kBaud, kPort, kGreen);
   const std::string want = kPageStart + kGreen + PageText(1, 23) + kQuitPrompt +
                            kPageStart + kGreen + PageText(24, 30) +
                            kAnyKeyPrompt;
@@ -73,7 +73,7 @@ TEST_F(TextModuleTest, QOrqAtTheFirstPromptReturnsAtOnce) {
     fake::Reset();
     OpenStore(Lines(1, 60));
     fake::CallerSends(std::string(key) + "z");
-    PaperTextModule(1, kBaud, kPort, kGreen);
+    ShowTextModule(1, kBaud, kPort, kGreen);
     EXPECT_EQ(Printable(fake::CallerReceived()),
               Printable(kPageStart + kGreen + PageText(1, 23) + kQuitPrompt))
         << key;
@@ -86,7 +86,7 @@ TEST_F(TextModuleTest, AnyOtherKeyGoesOnToTheNextPage) {
     fake::Reset();
     OpenStore(Lines(1, 60));
     fake::CallerSends(std::string(key) + "Q");
-    PaperTextModule(1, kBaud, kPort, kGreen);
+    ShowTextModule(1, kBaud, kPort, kGreen);
     EXPECT_EQ(Printable(fake::CallerReceived()),
               Printable(kPageStart + kGreen + PageText(1, 23) + kQuitPrompt +
                         kPageStart + kGreen + PageText(24, 46) + kQuitPrompt))
@@ -105,7 +105,7 @@ TEST_F(TextModuleTest, TheLastPageEndsWithAnyKeyPrompt) {
     fake::Reset();
     OpenStore(Lines(1, c.lines));
     fake::CallerSends(std::string(10, ' '));
-    PaperTextModule(1, kBaud, kPort, kGreen);
+    ShowTextModule(1, kBaud, kPort, kGreen);
     const std::string& sent = fake::CallerReceived();
     EXPECT_EQ(Count(sent, kPageStart), c.quit_prompts + 1) << c.lines;
     EXPECT_EQ(Count(sent, kQuitPrompt), c.quit_prompts) << c.lines;
@@ -117,7 +117,7 @@ TEST_F(TextModuleTest, TheLastPageEndsWithAnyKeyPrompt) {
 TEST_F(TextModuleTest, BlankLinesAreShownAndTheTextColorIsAnyColor) {
   OpenStore("FEDERALIST No. 1\r\n\r\n\r\nGeneral Introduction\r\n");
   fake::TypeKeys(" ");
-  PaperTextModule(1, 0, 0, "\033[1;30m");
+  ShowTextModule(1, 0, 0, "\033[1;30m");
   EXPECT_TRUE(fake::LocalScreen().ends_with(
       "\033[2J\033[1;1H\033[1;30mFEDERALIST No. 1\r\n\r\n\r\nGeneral "
       "Introduction" +
@@ -134,9 +134,9 @@ TEST_F(TextModuleTest, DamagedModuleIsError209BeforeAnythingIsSent) {
   WriteFile("vosk11d.ovr", store);
   TextStoreInit();
   fake::CallerSends("  ");
-  PaperTextModule(8, kBaud, kPort, kGreen);
+  ShowTextModule(8, kBaud, kPort, kGreen);
   const std::size_t sent = fake::CallerReceived().size();
-  EXPECT_EQ(EXIT_CODE_OF(PaperTextModule(9, kBaud, kPort, kGreen)), 209);
+  EXPECT_EQ(EXIT_CODE_OF(ShowTextModule(9, kBaud, kPort, kGreen)), 209);
   EXPECT_EQ(fake::CallerReceived().size(), sent);
   EXPECT_TRUE(fake::LocalScreen().ends_with("Runtime error 209\r\n"));
 }
@@ -183,7 +183,7 @@ TEST_F(TextModuleTest, EveryWordOfEveryTextReachesTheScreenInOrder) {
 
     fake::TypeKeys(std::string(40, ' '));
     const std::size_t start = fake::LocalScreen().size();
-    PaperTextModule(module, 0, 0, color);
+    ShowTextModule(module, 0, 0, color);
     const std::string shown = fake::LocalScreen().substr(start);
 
     ASSERT_TRUE(shown.starts_with(page_start)) << name;

@@ -75,9 +75,9 @@ bool ReadIndex(platform::File file, long long size) {
                          &Store.index);
 }
 
-// Brings the whole store into expanded memory; returns the outcome's
-// message.
-std::string_view CopyIntoExpandedMemory(std::uint64_t size) {
+// Loads the whole store into expanded memory (which may map the file rather
+// than copy it: platform/ems.h); returns the outcome's message.
+std::string_view LoadIntoExpandedMemory(std::uint64_t size) {
   if (!platform::EmsInstalled()) return " -EMS Driver Not Installed!";
   std::uint16_t segment;
   if (!platform::EmsPageFrame(&segment)) return " -Not Enough EMS Memory!";
@@ -131,7 +131,7 @@ void TextStoreInit() {
   platform::LocalWrite(std::to_string(memory_size));
   platform::LocalWrite(" bytes required!)");
   platform::LocalWrite(
-      CopyIntoExpandedMemory(static_cast<std::uint64_t>(size)));
+      LoadIntoExpandedMemory(static_cast<std::uint64_t>(size)));
 }
 
 std::string_view TextStoreLoadModule(int module) {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The text store at run time: found and opened at start-up, copied into
+// The text store at run time: found and opened at start-up, loaded into
 // expanded memory when there is room, and the source of every module.
 
 #include <string_view>
 
 /// Finds the store file "vosk11d.ovr" (the current directory, then the
 /// program's own directory, then each PATH directory; the first file that
-/// opens is taken), checks it and copies it into expanded memory when it
+/// opens is taken), checks it and loads it into expanded memory when it
 /// can, writing its progress on the local screen only. Ends the program with
 /// exit code 1 when no file is found and 2 when the file is no store.
 void TextStoreInit();

@@ -74,7 +74,7 @@ bool SameTerminal(int a, int b) {
 // Raw mode (cfmakeraw: no echo, no signals, no CR/LF translation, 8 bits),
 // the original settings kept for the release. A serial device also gets
 // its receiver on and CLOCAL off, so DCD counts.
-void MakeRaw(int fd, bool serial, SavedTerminal* saved) {
+void MakeRaw(int fd, bool serial, TerminalBeforeRaw* saved) {
   termios settings;
   if (::tcgetattr(fd, &settings) != 0) return;
   saved->fd = fd;
@@ -90,14 +90,16 @@ void MakeRaw(int fd, bool serial, SavedTerminal* saved) {
   ::tcsetattr(fd, TCSANOW, &settings);
 }
 
-void Restore(SavedTerminal* saved) {
+void Restore(TerminalBeforeRaw* saved) {
   if (saved->fd < 0) return;
   ::tcsetattr(saved->fd, TCSANOW, &saved->settings);
   ForgetOnFatalSignal(saved->fd);
   saved->fd = -1;
 }
 
-void Drop(Line* line) {
+// The caller is gone: no carrier from now on, and what the door sent and
+// the line did not take is thrown away.
+void LoseCarrier(Line* line) {
   line->carrier = false;
   line->transmit.size = 0;
 }
@@ -221,7 +223,7 @@ void ReadWaiting(Line* line) {
     const short events =
         line->socket ? POLLIN : WaitFor(line->in_fd, POLLIN, 0);
     if ((events & POLLIN) == 0) {
-      if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) Drop(line);
+      if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) LoseCarrier(line);
       return;
     }
     const ssize_t got =
@@ -230,7 +232,7 @@ void ReadWaiting(Line* line) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (got <= 0) {
-      Drop(line);  // end of file, EIO, ECONNRESET
+      LoseCarrier(line);  // end of file, EIO, ECONNRESET
       return;
     }
     std::string_view bytes(buffer, static_cast<std::size_t>(got));
@@ -249,18 +251,18 @@ void Probe(Line* line) {
   line->last_probe_us = ProbeClockUs();
   if (!line->carrier) return;
   if (HangUpSignalled()) {
-    Drop(line);
+    LoseCarrier(line);
     return;
   }
   ReadWaiting(line);
   int bits = 0;
   if (line->carrier && line->modem &&
       ::ioctl(line->in_fd, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) == 0)
-    Drop(line);
+    LoseCarrier(line);
 }
 
 // The descriptors are in place: what kind of file they are, raw mode.
-void Prepare(Line* line) {
+void ConfigureDescriptors(Line* line) {
   line->socket = IsSocket(line->in_fd);
   if (::isatty(line->in_fd)) {
     line->serial = !IsPseudoTerminal(line->in_fd);
@@ -326,7 +328,7 @@ bool LineOpen(Line* line, const PortMapping& mapping) {
   }
   line->in_fd = fd;
   line->out_fd = mapping.kind == LineKind::kStdio ? STDOUT_FILENO : fd;
-  Prepare(line);
+  ConfigureDescriptors(line);
   line->open = true;
   line->carrier = true;
   Probe(line);
@@ -373,7 +375,7 @@ bool LineReceive(Line* line, char* byte) {
       (line->status_requests % kClockEvery == 0 &&
        ProbeClockUs() - line->last_probe_us >= kProbeIntervalUs))
     Probe(line);
-  if (line->carrier && HangUpSignalled()) Drop(line);
+  if (line->carrier && HangUpSignalled()) LoseCarrier(line);
   return LineStatusKnown(*line);
 }
 
@@ -387,14 +389,14 @@ bool LineReceive(Line* line, char* byte) {
   while (line->carrier && done < buffer.size) {
     if (HangUpSignalled() ||
         NowUs() - last_progress > std::int64_t(stall_limit_ms) * 1000) {
-      Drop(line);
+      LoseCarrier(line);
       break;
     }
     std::size_t size = buffer.size - done;
     if (piecewise) {
       const short events = WaitFor(line->out_fd, POLLOUT, kWaitSliceMs);
       if ((events & POLLOUT) == 0) {
-        if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) Drop(line);
+        if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) LoseCarrier(line);
         continue;
       }
       size = std::min(size, kBlockingPiece);
@@ -412,9 +414,9 @@ bool LineReceive(Line* line, char* byte) {
       const short events = WaitFor(line->out_fd, POLLOUT, kWaitSliceMs);
       if ((events & POLLOUT) == 0 &&
           (events & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-        Drop(line);
+        LoseCarrier(line);
     } else {
-      Drop(line);  // EPIPE, EIO, ECONNRESET: the other end went away
+      LoseCarrier(line);  // EPIPE, EIO, ECONNRESET: the other end went away
     }
   }
   if (!line->carrier) {

@@ -41,7 +41,8 @@ constexpr int kStallLimitMs = 180000;
 /// At release the driver writes out what it can within this time.
 constexpr int kReleaseStallLimitMs = 3000;
 
-struct SavedTerminal {
+/// A terminal's settings before the line made it raw, put back at release.
+struct TerminalBeforeRaw {
   int fd = -1;  // -1 when nothing was changed
   termios settings{};
 };
@@ -71,8 +72,8 @@ struct Line {
   bool socket = false;    // send and recv, so a write never raises SIGPIPE
   bool blocking = false;  // an inherited descriptor whose flags are not ours
   bool serial = false;    // a serial device: function 00h sets its rate
-  SavedTerminal saved_in;
-  SavedTerminal saved_out;
+  TerminalBeforeRaw saved_in;
+  TerminalBeforeRaw saved_out;
   long rate = 0;  // as function 00h last asked
   TelnetDecoder telnet;
   EnterFold enter;

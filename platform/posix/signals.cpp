@@ -26,12 +26,12 @@ int wake_pipe[2] = {-1, -1};
 
 // Terminal settings to put back if a fatal signal arrives. A slot is filled
 // before it is marked in use, so the handler never sees half a slot.
-struct SavedTerminal {
+struct FatalSignalRestore {
   volatile sig_atomic_t order = 0;  // 0: free; higher: saved later
   int fd = -1;
   termios settings{};
 };
-SavedTerminal saved_terminals[8];
+FatalSignalRestore fatal_signal_restores[8];
 sig_atomic_t last_order = 0;
 
 void Wake() {
@@ -58,8 +58,8 @@ void RestoreTerminals() {
   // earliest, the terminal as the program found it, is put back last.
   sig_atomic_t below = last_order + 1;
   for (;;) {
-    SavedTerminal* latest = nullptr;
-    for (SavedTerminal& slot : saved_terminals) {
+    FatalSignalRestore* latest = nullptr;
+    for (FatalSignalRestore& slot : fatal_signal_restores) {
       if (slot.order != 0 && slot.order < below &&
           (latest == nullptr || slot.order > latest->order))
         latest = &slot;
@@ -128,7 +128,7 @@ void DrainSignalWake() {
 }
 
 void RestoreOnFatalSignal(int fd, const termios& settings) {
-  for (SavedTerminal& slot : saved_terminals) {
+  for (FatalSignalRestore& slot : fatal_signal_restores) {
     if (slot.order != 0) continue;
     slot.fd = fd;
     slot.settings = settings;
@@ -138,8 +138,8 @@ void RestoreOnFatalSignal(int fd, const termios& settings) {
 }
 
 void ForgetOnFatalSignal(int fd) {
-  SavedTerminal* latest = nullptr;
-  for (SavedTerminal& slot : saved_terminals) {
+  FatalSignalRestore* latest = nullptr;
+  for (FatalSignalRestore& slot : fatal_signal_restores) {
     if (slot.order != 0 && slot.fd == fd &&
         (latest == nullptr || slot.order > latest->order))
       latest = &slot;

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const int shown = static_cast<int>(store.size() % kModules);
   fake::TypeKeys("        q");
   try {
-    PaperTextModule(shown, 0, 0, "\033[1;37m");
+    ShowTextModule(shown, 0, 0, "\033[1;37m");
   } catch (const fake::Exit& exit) {
     if (exit.code != 209) __builtin_trap();
   } catch (const fake::OutOfKeys&) {
