@@ -32,8 +32,5 @@ void RunDoor() {
   BannerAndAnsiCheck();
   SelectTextColor();
   // The only way out of the loop is X, through ExitToBbs.
-  for (;;) {
-    MainMenu();
-    MenuDispatch();
-  }
+  for (;;) MenuDispatch(MainMenu());
 }

@@ -16,8 +16,6 @@
 #include "menus/text_color.h"
 #include "texts/text_module.h"
 
-char MenuChoice = 0;
-
 namespace {
 
 enum class Side { kLeft, kRight, kExitLine };
@@ -119,7 +117,7 @@ void PaperPrompt(int group) {
 
 }  // namespace
 
-void MainMenu() {
+char MainMenu() {
   const MenuLayoutOrigin origin{15, 45, 1};
   const std::uint16_t baud = DoorInfo.Baud;
   const std::uint8_t port = DoorInfo.Port;
@@ -151,12 +149,12 @@ void MainMenu() {
                origin.top + kPromptRow);
     chosen = FindRow(MenuKeyUpper(DoorReadKey(baud, port)));
   }
-  MenuChoice = chosen->key;
+  return chosen->key;
 }
 
-void MenuDispatch() {
+void MenuDispatch(char choice) {
   DoorClearScreen(DoorInfo.Baud, DoorInfo.Port);
-  const MenuRow* row = FindRow(MenuChoice);
+  const MenuRow* row = FindRow(choice);
   if (row == nullptr) return;
   switch (row->action) {
     case Action::kForeword:

@@ -5,10 +5,6 @@
 
 #include <cstdint>
 
-/// The last accepted main-menu key, A to S or X; 0 before the first.
-/// Written only by MainMenu.
-extern char MenuChoice;
-
 /// Where the main menu stands; every position on it is counted from here.
 struct MenuLayoutOrigin {
   std::uint8_t left;
@@ -17,10 +13,10 @@ struct MenuLayoutOrigin {
 };
 
 /// Clears the screen, draws the menu and waits until the key is one of the
-/// twenty letters (either case); leaves it in upper case in MenuChoice.
-void MainMenu();
+/// twenty letters (either case); returns it in upper case, A to S or X.
+char MainMenu();
 
-/// Clears the screen and carries out MenuChoice: the foreword, a group menu
-/// with its paper prompt and perhaps a paper, the colour selection, or the
-/// way back to the BBS, which does not return.
-void MenuDispatch();
+/// Clears the screen and carries out the choice MainMenu returned: the
+/// foreword, a group menu with its paper prompt and perhaps a paper, the
+/// colour selection, or the way back to the BBS, which does not return.
+void MenuDispatch(char choice);

@@ -17,10 +17,9 @@ using MainMenuTest = RemoteCallerTest;
 
 TEST_F(MainMenuTest, DrawsTheTwentyEntriesThenPlacesTheCursorAfterThePrompt) {
   fake::CallerSends("A");
-  MainMenu();
+  EXPECT_EQ(MainMenu(), 'A');
   EXPECT_EQ(Printable(fake::CallerReceived()),
             Printable(kMainMenu + kMainMenuKeyLoop));
-  EXPECT_EQ(MenuChoice, 'A');
 }
 
 TEST_F(MainMenuTest, KeysInEitherCaseAreStoredInUpperCase) {
@@ -29,10 +28,8 @@ TEST_F(MainMenuTest, KeysInEitherCaseAreStoredInUpperCase) {
   for (const std::string* keys : {&accepted, &lower}) {
     for (std::size_t i = 0; i < keys->size(); ++i) {
       fake::Reset();
-      MenuChoice = 0;
       fake::CallerSends(keys->substr(i, 1));
-      MainMenu();
-      EXPECT_EQ(MenuChoice, accepted[i]) << (*keys)[i];
+      EXPECT_EQ(MainMenu(), accepted[i]) << (*keys)[i];
     }
   }
 }
@@ -40,11 +37,10 @@ TEST_F(MainMenuTest, KeysInEitherCaseAreStoredInUpperCase) {
 TEST_F(MainMenuTest, RefusedKeysOnlyPutTheCursorBack) {
   const std::string refused("TUVWYZtz09\r\033 \0\341\200", 16);
   fake::CallerSends(refused + "s");
-  MainMenu();
+  EXPECT_EQ(MainMenu(), 'S');
   std::string want = kMainMenu;
   for (std::size_t i = 0; i <= refused.size(); ++i) want += kMainMenuKeyLoop;
   EXPECT_EQ(Printable(fake::CallerReceived()), Printable(want));
-  EXPECT_EQ(MenuChoice, 'S');
 }
 
 TEST_F(MainMenuTest, AnExtendedKeyIsTwoReadsAndItsScanCodeMayBeALetter) {
@@ -56,15 +52,13 @@ TEST_F(MainMenuTest, AnExtendedKeyIsTwoReadsAndItsScanCodeMayBeALetter) {
        {Case{'H', 'H'}, Case{'K', 'K'}, Case{'P', 'P'}, Case{'G', 'G'}}) {
     fake::Reset();
     fake::CallerSends(std::string(1, '\0') + c.scan_code);
-    MainMenu();
-    EXPECT_EQ(MenuChoice, c.want);
+    EXPECT_EQ(MainMenu(), c.want);
     EXPECT_EQ(Printable(fake::CallerReceived()),
               Printable(kMainMenu + kMainMenuKeyLoop + kMainMenuKeyLoop));
   }
   fake::Reset();
   fake::CallerSends(std::string(1, '\0') + ";" + "x");  // F1, then x
-  MainMenu();
-  EXPECT_EQ(MenuChoice, 'X');
+  EXPECT_EQ(MainMenu(), 'X');
 }
 
 TEST_F(MainMenuTest, TheTextColourChangesNothing) {
@@ -82,22 +76,19 @@ TEST_F(MainMenuTest, LocalModeShowsTheSameMenu) {
   DoorInfo = DoorInfoRecord{};
   DoorInfo.LocalMode = true;
   fake::TypeKeys("9r");
-  MainMenu();
+  EXPECT_EQ(MainMenu(), 'R');
   EXPECT_TRUE(fake::FossilCalls().empty());
   EXPECT_EQ(Printable(fake::LocalScreen()),
             Printable(kMainMenu + kMainMenuKeyLoop + kMainMenuKeyLoop));
-  EXPECT_EQ(MenuChoice, 'R');
 }
 
 TEST_F(MainMenuTest, AnIdleCallerEndsTheMenuThroughTheHangUp) {
   EXPECT_EQ(EXIT_CODE_OF(MainMenu()), 1);
-  EXPECT_EQ(MenuChoice, 0);
 }
 
 TEST_F(MainMenuTest, DispatchOfSClearsThenShowsTheColourScreen) {
-  MenuChoice = 'S';
   fake::CallerSends("g");
-  MenuDispatch();
+  MenuDispatch('S');
   const std::string want = "\033[2J\033[2J\033[4;19HPlease select";
   EXPECT_EQ(Printable(fake::CallerReceived().substr(0, want.size())),
             Printable(want));
@@ -105,8 +96,7 @@ TEST_F(MainMenuTest, DispatchOfSClearsThenShowsTheColourScreen) {
 }
 
 TEST_F(MainMenuTest, DispatchOfXShowsTheFarewellAndEndsWithZero) {
-  MenuChoice = 'X';
-  EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), 0);
+  EXPECT_EQ(EXIT_CODE_OF(MenuDispatch('X')), 0);
   EXPECT_EQ(Printable(fake::CallerReceived()),
             Printable("\033[2J" + kFarewell));
 }
@@ -125,9 +115,8 @@ TEST_F(MainMenuTest, AGroupKeyShowsItsMenuAndPromptAndAnyOtherKeyReturns) {
   for (const Case& c : cases) {
     for (const char key : {'F', 'z', '1', '\r', '\033', '\0', ' '}) {
       fake::Reset();
-      MenuChoice = c.choice;
       fake::CallerSends(std::string(1, key) + "A");
-      EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), -1);
+      EXPECT_EQ(EXIT_CODE_OF(MenuDispatch(c.choice)), -1);
       const std::string& got = fake::CallerReceived();
       EXPECT_EQ(Printable(got.substr(0, 4 + std::string(c.first_entry).size())),
                 Printable("\033[2J" + std::string(c.first_entry)));
@@ -171,9 +160,8 @@ class MenuDispatchModuleTest : public DoorFileTest {
 };
 
 TEST_F(MenuDispatchModuleTest, AClearsThenShowsTheForewordAndReturnsAtOnce) {
-  MenuChoice = 'A';
   fake::CallerSends(" A");
-  EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), -1);
+  EXPECT_EQ(EXIT_CODE_OF(MenuDispatch('A')), -1);
   EXPECT_EQ(Printable(fake::CallerReceived()),
             Printable("\033[2J" + ModuleScreen(0)));
   EXPECT_EQ(DoorReadKey(kRemoteBaud, kRemotePort), 'A')
@@ -198,9 +186,8 @@ TEST_F(MenuDispatchModuleTest, ALetterAtThePromptShowsThatPaperOfTheGroup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.choice) + c.key);
     Fresh();
-    MenuChoice = c.choice;
     fake::CallerSends(std::string(1, c.key) + " ");
-    EXPECT_EQ(EXIT_CODE_OF(MenuDispatch()), -1);
+    EXPECT_EQ(EXIT_CODE_OF(MenuDispatch(c.choice)), -1);
     const std::string& got = fake::CallerReceived();
     const std::string start =
         "\033[2J\033[1;33m\r\n" + std::string(c.first_entry);

@@ -2,7 +2,6 @@
 #include "tests/support/program_state.h"
 
 #include "callerinfo/door_info.h"
-#include "menus/main_menu.h"
 #include "menus/text_color.h"
 #include "platform/fake/fake.h"
 #include "texts/text_store.h"
@@ -12,5 +11,4 @@ void ResetProgramState() {
   DoorInfo = DoorInfoRecord{};
   TextColor.clear();
   TextStoreReset();
-  MenuChoice = 0;
 }
