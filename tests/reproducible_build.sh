@@ -30,12 +30,28 @@ build() { # copy build_dir
 build "$work/one/vosk11d" build
 build "$work/second-copy/src" out
 
+# Compares one file of the two builds; says what it compared when they
+# agree, and cmp's word on the first difference when they do not.
 status=0
+compared=0
+compare() { # first second
+  if cmp "$1" "$2"; then
+    compared=$((compared + 1))
+    echo "same: ${1#"$work"/one/vosk11d/build/} ($(wc -c <"$1") bytes," \
+      "sha256 $(sha256sum <"$1" | cut -d' ' -f1))"
+  else
+    status=1
+  fi
+}
 for file in vosk11d vosk11d.ovr; do
-  cmp "$work/one/vosk11d/build/$file" "$work/second-copy/src/out/$file" || status=1
+  compare "$work/one/vosk11d/build/$file" "$work/second-copy/src/out/$file"
 done
 for deb in "$work"/one/vosk11d/build/package/*.deb; do
-  cmp "$deb" "$work/second-copy/src/out/package/${deb##*/}" || status=1
+  compare "$deb" "$work/second-copy/src/out/package/${deb##*/}"
 done
 ls "$work"/one/vosk11d/build/package/*.deb >/dev/null || status=1
+if [ $status -eq 0 ]; then
+  echo "reproducible: $compared files the same, byte for byte, from sources" \
+    "at two paths built in directories of two names"
+fi
 exit $status
