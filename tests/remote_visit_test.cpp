@@ -179,6 +179,71 @@ TEST_P(RemoteVisitTest, HangingUpAtAPromptOrMidScreenEndsTheDoorAtOnce) {
   }
 }
 
+TEST(ForewordTest, ComesAsItsTwoPagesWithEveryParagraphApart) {
+  Visit visit(Line::kTcp);
+  ASSERT_NO_FATAL_FAILURE(Start(visit));
+  ASSERT_NO_FATAL_FAILURE(ToTheMainMenu(visit));
+  const std::size_t menu_end = visit.Received().size();
+  visit.Type("A");
+  ASSERT_TRUE(visit.ReadUntil(kQuitPromptMarker))
+      << Printable(visit.Received());
+  // The menu's clear, then the page's own, its position and the colour
+  // chosen (C, yellow); the page's last line ends where the prompt begins.
+  EXPECT_EQ(
+      Printable(visit.Received().substr(menu_end)),
+      Printable(
+          "\033[2J\033[2J\033[1;1H\033[1;33m"
+          "THE FEDERALIST PAPERS: A FOREWORD\r\n"
+          "\r\n"
+          "The Federalist Papers are 85 essays written in 1787 and 1788 to\r\n"
+          "persuade the people of New York to ratify the new Constitution "
+          "of\r\n"
+          "the United States, which the convention at Philadelphia had "
+          "signed\r\n"
+          "on September 17, 1787. The first appeared on October 27, 1787, "
+          "in\r\n"
+          "the Independent Journal; the essays came out several a week in "
+          "the\r\n"
+          "New York newspapers, the Independent Journal, the New York "
+          "Packet\r\n"
+          "and the Daily Advertiser, and were collected in two volumes as "
+          "\"The\r\n"
+          "Federalist\" in 1788, where the last eight were first printed.\r\n"
+          "\r\n"
+          "All of them were signed \"Publius\". Behind the name stood three "
+          "men:\r\n"
+          "Alexander Hamilton of New York, who planned the series and wrote\r\n"
+          "most of it; James Madison of Virginia, who wrote about a third; "
+          "and\r\n"
+          "John Jay of New York, who wrote five, his part cut short by "
+          "illness.\r\n"
+          "Who wrote a few of the papers was long disputed between Hamilton "
+          "and\r\n"
+          "Madison.\r\n"
+          "\r\n"
+          "The essays explain the plan of the Constitution part by part and\r\n"
+          "answer its critics, and they are still read as one of the best\r\n"
+          "accounts of what the framers meant.\r\n"
+          "\r\n"
+          "HOW TO USE THIS DOOR" +
+          kQuitPrompt));
+  const std::size_t first_page_end = visit.Received().size();
+  visit.Type(" ");
+  ASSERT_TRUE(visit.ReadUntil(kAnyKeyPromptMarker))
+      << Printable(visit.Received());
+  const std::string second_page = visit.Received().substr(first_page_end);
+  EXPECT_TRUE(second_page.starts_with(
+      "\033[2J\033[1;1H\033[1;33m\r\n"
+      "The main menu lists this foreword (A), seventeen group menus of\r\n"))
+      << Printable(second_page);
+  EXPECT_TRUE(second_page.ends_with(
+      "press S on the main menu and pick one of the eight colours." +
+      kAnyKeyPrompt))
+      << Printable(second_page);
+  visit.Type(" ");
+  ASSERT_TRUE(visit.ReadUntil(kMainMenuPrompt)) << Printable(visit.Received());
+}
+
 TEST(LocalCopyTest, TheSettingTurnsTheLocalCopyOffOrSendsItToAFile) {
   TempDir logs;
   const std::string file = logs.File("local-copy.log");
