@@ -4,6 +4,7 @@
 #include "callerinfo/door_info.h"
 
 #include <string>
+#include <vector>
 
 #include "callerinfo/converters.h"
 #include "callerinfo/read_rules.h"
@@ -17,26 +18,26 @@ DoorInfoRecord DoorInfo;
 namespace {
 
 struct Keyword {
-  const char* keyword;
+  DoorKeyword named;
   void (*convert)();
 };
 
 // clang-format off
 // Compared in this order; the first that matches runs.
 constexpr Keyword kKeywords[] = {
-    {"SPIT", ConvertSfDoors},
-    {"DOOR", ConvertDoorSys},
-    {"LOCL", ConvertLocal},
-    {"WILD", ConvertCallInfo},
-    {"PCB4", ConvertPcBoardSys},
+    {{"SPIT", "Spitfire's sfdoors.dat"},           ConvertSfDoors},
+    {{"DOOR", "door.sys"},                         ConvertDoorSys},
+    {{"LOCL", "no drop file: the local keyboard"}, ConvertLocal},
+    {{"WILD", "Wildcat!'s callinfo.bbs"},          ConvertCallInfo},
+    {{"PCB4", "PCBoard 14.x's pcboard.sys"},       ConvertPcBoardSys},
 };
 // clang-format on
 
 [[noreturn]] void ShowUsage(const std::string& given) {
-  platform::SysopLogCause((given.empty()
-                               ? std::string("no keyword given")
-                               : "no keyword: the BBS passed `" + given + "`") +
-                          " (DOOR, WILD, SPIT, PCB4 or LOCL)");
+  platform::SysopLogCause(
+      (given.empty() ? std::string("no keyword given")
+                     : "unknown keyword: the BBS passed `" + given + "`") +
+      " (DOOR, WILD, SPIT, PCB4 or LOCL)");
   platform::LocalClearScreen();
   platform::LocalWrite(
       "Quorvane * Federalist Papers\r\n"
@@ -65,12 +66,18 @@ constexpr Keyword kKeywords[] = {
 
 }  // namespace
 
+std::vector<DoorKeyword> DoorKeywords() {
+  std::vector<DoorKeyword> keywords;
+  for (const Keyword& row : kKeywords) keywords.push_back(row.named);
+  return keywords;
+}
+
 void LoadDoorInfo() {
   const std::string keyword =
       UpperCase(platform::CommandArgument(1).substr(0, 4));
   const Keyword* chosen = nullptr;
   for (const Keyword& row : kKeywords) {
-    if (keyword == row.keyword) {
+    if (keyword == row.named.keyword) {
       chosen = &row;
       break;
     }

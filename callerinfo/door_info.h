@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DoorInfoRecord {
   std::string UserName;    // at most 255 characters
@@ -14,6 +15,15 @@ struct DoorInfoRecord {
 
 /// Filled once by LoadDoorInfo, read-only afterwards.
 extern DoorInfoRecord DoorInfo;
+
+/// A keyword the BBS may pass, and the drop file its converter reads.
+struct DoorKeyword {
+  const char* keyword;
+  const char* reads;
+};
+
+/// Every keyword, in the order they are compared.
+std::vector<DoorKeyword> DoorKeywords();
 
 /// Recognises the command-line keyword, runs its drop-file converter, reads
 /// "door!.inf" back into DoorInfo and sets LocalMode. An unknown keyword is

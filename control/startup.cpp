@@ -10,6 +10,7 @@
 #include "menus/main_menu.h"
 #include "menus/text_color.h"
 #include "platform/console.h"
+#include "platform/settings.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 #include "texts/text_store.h"
@@ -20,6 +21,8 @@ void RunDoor() {
       "start: " +
       (keyword.empty() ? std::string("no keyword") : "keyword " + keyword) +
       ", in " + platform::CurrentDirectory());
+  for (const std::string& problem : platform::Settings().problems)
+    platform::SysopLog(problem);
   IntegritySelfCheck();
   TextStoreInit();
   platform::LocalClearScreen();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -62,6 +63,20 @@ class LauncherTest : public ::testing::Test {
 
   static std::string Launcher() { return prefix_->File("bin/vosk11d-node"); }
 
+  // A caller on the terminal answers the ANSI question, takes the colour
+  // screen's choice, and leaves the main menu with X: exit code 0.
+  static void VisitToX(Child& door) {
+    ASSERT_TRUE(door.WaitFor(kAnsiQuestionMarker)) << Printable(door.Output());
+    door.Type("Y");
+    // The colour screen's prompt, then the main menu's.
+    ASSERT_TRUE(door.WaitFor(kColorKeyLoop)) << Printable(door.Output());
+    door.Type("c");
+    ASSERT_TRUE(door.WaitFor(kMainMenuKeyLoop)) << Printable(door.Output());
+    door.Type("x");
+    ASSERT_TRUE(door.WaitFor(kFarewellMarker)) << Printable(door.Output());
+    EXPECT_EQ(door.Wait(10000), 0);
+  }
+
   static TempDir* prefix_;
   static std::string* install_output_;
   static int install_code_;
@@ -79,6 +94,37 @@ TEST_F(LauncherTest, IsInstalledBesideTheDoor) {
   EXPECT_EQ(st.st_mode & 0111, 0111u) << "executable by everyone";
 }
 
+TEST_F(LauncherTest, TheInstalledDoorAnswersHelpAndVersionFirst) {
+  struct Case {
+    const char* option;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {"--help", "Usage: vosk11d KEYWORD\n"},
+      {"-h", "Usage: vosk11d KEYWORD\n"},
+      {"--version", "vosk11d 1.1d\n"},
+      {"-V", "vosk11d 1.1d\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    // In a directory with no text store and no drop file, on no terminal:
+    // nothing of the door's run comes first.
+    Pipe out;
+    ChildOptions options;
+    options.terminal = false;
+    options.directory = bbs_.path();
+    options.descriptors = {{0, -1}, {1, out.write}};
+    options.environment = {"VOSK11D_LOG=" + bbs_.File("sysop.log")};
+    Child door = Child::Spawn(
+        ProgramCommand(prefix_->File("bin/vosk11d"), {c.option}), options);
+    out.CloseWrite();
+    const std::string said = out.ReadAll(10000);
+    EXPECT_EQ(door.Wait(10000), 0);
+    EXPECT_TRUE(said.starts_with(c.starts)) << Printable(said);
+    EXPECT_EQ(bbs_.Read("sysop.log"), "") << "no visit, no log";
+  }
+}
+
 TEST_F(LauncherTest, RunsAWholeVisitFromABbsShapedCommandLine) {
   // The launcher is a shell script that execs the door; this machine's shell
   // cannot exec a program of another machine without a binfmt handler for
@@ -86,18 +132,60 @@ TEST_F(LauncherTest, RunsAWholeVisitFromABbsShapedCommandLine) {
   if (ProgramsAreEmulated())
     GTEST_SKIP() << "the shell cannot start an emulated program";
   Child door = Start(Launcher() + " e/1/temp stdio");
-  ASSERT_TRUE(door.WaitFor(kAnsiQuestionMarker)) << Printable(door.Output());
-  door.Type("Y");
-  // The colour screen's prompt, then the main menu's.
-  ASSERT_TRUE(door.WaitFor(kColorKeyLoop)) << Printable(door.Output());
-  door.Type("c");
-  ASSERT_TRUE(door.WaitFor(kMainMenuKeyLoop)) << Printable(door.Output());
-  door.Type("x");
-  ASSERT_TRUE(door.WaitFor(kFarewellMarker)) << Printable(door.Output());
-  EXPECT_EQ(door.Wait(10000), 0);
+  ASSERT_NO_FATAL_FAILURE(VisitToX(door));
   // The door ran in the node's directory, with the keyword DOOR.
   EXPECT_EQ(bbs_.Read("e/1/temp/door!.inf"), kVisitDoorInfo);
   EXPECT_FALSE(bbs_.Exists("door!.inf"));
+}
+
+TEST_F(LauncherTest, RunsAVisitThroughASymlinkAndWithAnEmptyEnvironment) {
+  if (ProgramsAreEmulated())
+    GTEST_SKIP() << "the shell cannot start an emulated program";
+  // A BBS's own bin/ with a link to the launcher; the door is beside the
+  // link's target only.
+  ASSERT_EQ(::mkdir(bbs_.File("bin").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(Launcher().c_str(), bbs_.File("bin/door").c_str()), 0);
+  struct Case {
+    std::string command_line;
+    const char* log;  // where the settings send the sysop log
+  };
+  bbs_.Write("vosk11d.conf", "VOSK11D_LOG=" + bbs_.File("file.log") + "\n");
+  const Case cases[] = {
+      {"bin/door e/1/temp stdio", "sysop.log"},
+      // ENiGMA's env: block: nothing of the environment but what it sets.
+      {"env -i VOSK11D_CONF=" + bbs_.File("vosk11d.conf") + " " + Launcher() +
+           " e/1/temp stdio",
+       "file.log"},
+      {"env -i VOSK11D_CONF=" + bbs_.File("vosk11d.conf") + " " +
+           bbs_.File("bin/door") + " e/1/temp stdio",
+       "file.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    bbs_.Write("sysop.log", "");
+    bbs_.Write("file.log", "");
+    Child door = Start(c.command_line);
+    ASSERT_NO_FATAL_FAILURE(VisitToX(door));
+    const std::string log = bbs_.Read(c.log);
+    EXPECT_NE(log.find("start: keyword DOOR, in " + bbs_.File("e/1/temp")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("end: exit code 0"), std::string::npos) << log;
+  }
+}
+
+TEST_F(LauncherTest, ARefusalGoesToTheLogTheSettingsFileNames) {
+  if (ProgramsAreEmulated())
+    GTEST_SKIP() << "the shell cannot start an emulated program";
+  bbs_.Write("vosk11d.conf", "VOSK11D_LOG=" + bbs_.File("file.log") + "\n");
+  Child launcher =
+      Start(Launcher() + " e/2/temp stdio",
+            {"VOSK11D_LOG", "VOSK11D_CONF=" + bbs_.File("vosk11d.conf")});
+  EXPECT_EQ(launcher.Wait(5000), 1);
+  const std::string log = bbs_.Read("file.log");
+  EXPECT_NE(log.find("vosk11d-node["), std::string::npos) << log;
+  EXPECT_NE(log.find("no such directory: e/2/temp"), std::string::npos) << log;
+  EXPECT_EQ(launcher.Output(), "") << "nothing to the caller";
 }
 
 TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
@@ -113,6 +201,10 @@ TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
       {" e/1/temp fd:3 DOOR extra",
        "usage: vosk11d-node DIRECTORY PORTMAP [KEYWORD] (got 4 arguments)",
        true},
+      // The port map is known: the caller's screen is left alone.
+      {" e/1/temp stdio DOOR extra",
+       "usage: vosk11d-node DIRECTORY PORTMAP [KEYWORD] (got 4 arguments)",
+       false},
       {" e/1/temp ''", "no port map given", true},
       {" '' fd:3", "no directory given", true},
       {" e/2/temp fd:3", "no such directory: e/2/temp", true},

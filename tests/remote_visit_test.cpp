@@ -247,18 +247,27 @@ TEST(ForewordTest, ComesAsItsTwoPagesWithEveryParagraphApart) {
 TEST(LocalCopyTest, TheSettingTurnsTheLocalCopyOffOrSendsItToAFile) {
   TempDir logs;
   const std::string file = logs.File("local-copy.log");
-  for (const std::string& setting : {std::string("off"), file}) {
+  // The setting in the environment, or in the settings file with the BBS's
+  // command line and environment as they were.
+  logs.Write("off.conf", "# no copy\nVOSK11D_LOCAL_COPY=off\n");
+  logs.Write("file.conf", "VOSK11D_LOCAL_COPY=" + file + "\n");
+  for (const std::string& setting :
+       {std::string("VOSK11D_LOCAL_COPY=off"), "VOSK11D_LOCAL_COPY=" + file,
+        "VOSK11D_CONF=" + logs.File("off.conf"),
+        "VOSK11D_CONF=" + logs.File("file.conf")}) {
     SCOPED_TRACE(setting);
     Visit visit(Line::kTcp);
     visit.WriteDoorSys(SynchronetDoorSys());
-    ASSERT_TRUE(visit.Start({"VOSK11D_LOCAL_COPY=" + setting}));
+    ASSERT_TRUE(visit.Start({setting}));
     // The caller's bytes are as ever; standard output gets none of the copy.
     ASSERT_NO_FATAL_FAILURE(RefuseAnsi(visit));
     EXPECT_EQ(Printable(visit.LocalOutput()), "");
   }
+  const std::string one_copy = std::string(kBanner) +
+                               std::string(kAnsiRefusal) +
+                               std::string(kPortReleasedBlock) + "\r\n";
   EXPECT_EQ(Printable(logs.Read("local-copy.log")),
-            Printable(std::string(kBanner) + std::string(kAnsiRefusal) +
-                      std::string(kPortReleasedBlock) + "\r\n"));
+            Printable(one_copy + one_copy));
 }
 
 TEST(RemoteStartTest, NobodyListeningIsTheDriversFailureAndError01) {

@@ -12,16 +12,48 @@
 # When standard output is not a terminal and the line is not stdio, the
 # door's local copy of the screens would only fill the BBS's own log: it is
 # turned off unless VOSK11D_LOCAL_COPY already says where it goes.
+#
+# The settings are the door's: the environment, else the settings file,
+# which only the door reads (vosk11d --setting NAME answers for it). The
+# script needs nothing of the environment: a BBS may start it with none.
 
 name=vosk11d-node
 
+# The door beside this script's own file: a bare name is looked for along
+# PATH (the shell's own default when there is none), and a symbolic link to
+# the script is followed to where the script lies.
+self=$0
+case $self in
+  */*) ;;
+  *) self=$(command -v -- "$self") ;;
+esac
+target=$(readlink -f -- "$self" 2>/dev/null) && [ -n "$target" ] &&
+  self=$target
+case $self in
+  /*) door=${self%/*}/vosk11d ;;
+  */*) door=$PWD/${self%/*}/vosk11d ;;
+  *) door= ;;
+esac
+
+# A setting as the door sees it: the environment's when it is there (even
+# empty), else what the door finds in the settings file. NAME is one of the
+# script's own words, never the caller's.
+setting() {
+  if eval "[ -n \"\${$1+set}\" ]"; then
+    eval "printf '%s' \"\$$1\""
+  elif [ -x "$door" ]; then
+    "$door" --setting "$1" 2>/dev/null
+  fi
+}
+
 # A refusal: one line to the sysop log (the file VOSK11D_LOG names, or the
-# system log) and to standard error, which on stdio is the caller's screen
-# and is left alone there.
+# system log) and to standard error, which on stdio (the port map, the
+# second argument) is the caller's screen and is left alone there.
 refuse() {
-  if [ -n "${VOSK11D_LOG:-}" ]; then
+  log=$(setting VOSK11D_LOG)
+  if [ -n "$log" ]; then
     printf '%s %s[%s]: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$name" "$$" \
-      "$1" >>"$VOSK11D_LOG" 2>/dev/null
+      "$1" >>"$log" 2>/dev/null
   else
     logger -t vosk11d -p user.err -- "$name: $1" 2>/dev/null
   fi
@@ -33,32 +65,25 @@ refuse() {
 }
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  refuse "usage: $name DIRECTORY PORTMAP [KEYWORD] (got $# arguments)"
+  refuse "usage: $name DIRECTORY PORTMAP [KEYWORD] (got $# arguments)" "${2:-}"
 fi
 directory=$1
 map=$2
 keyword=${3:-DOOR}
 
-# The door beside this script (bin/vosk11d beside bin/vosk11d-node), or the
-# one along PATH when the script was found there by name.
-case $0 in
-  /*) door=${0%/*}/vosk11d ;;
-  */*) door=$PWD/${0%/*}/vosk11d ;;
-  *) door=$(command -v vosk11d) ;;
-esac
-
 [ -n "$map" ] || refuse "no port map given (the second argument)"
 [ -n "$directory" ] || refuse "no directory given (the first argument)" "$map"
 [ -d "$directory" ] || refuse "no such directory: $directory" "$map"
-cd -- "$directory" 2>/dev/null ||
-  refuse "cannot change to directory $directory" "$map"
 [ -n "$door" ] && [ -x "$door" ] ||
   refuse "the door is not beside $name: ${door:-vosk11d}" "$map"
+cd -- "$directory" 2>/dev/null ||
+  refuse "cannot change to directory $directory" "$map"
 
 case $map in
   stdio | stdio,*) ;;
   *)
-    if [ -z "${VOSK11D_LOCAL_COPY+set}" ] && ! [ -t 1 ]; then
+    if ! [ -t 1 ] && [ -z "${VOSK11D_LOCAL_COPY+set}" ] &&
+      [ -z "$(setting VOSK11D_LOCAL_COPY)" ]; then
       VOSK11D_LOCAL_COPY=off
       export VOSK11D_LOCAL_COPY
     fi

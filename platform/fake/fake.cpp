@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/command_answer.h"
 #include "platform/console.h"
 #include "platform/fake/ems_fake.h"
 #include "platform/fossil.h"
@@ -41,6 +42,8 @@ struct State {
   std::vector<std::string> events;
   std::vector<std::string> sysop_log;
   std::string sysop_cause;
+  std::string standard_output;
+  bool answer_exit = false;
   bool record_events = true;
   long now_ms = 0;
 };
@@ -65,6 +68,7 @@ std::string Hex(unsigned value, int digits) {
 void Reset() {
   FakePlatform() = State();
   ResetEms();
+  platform::ReplaceSettings({}, {}, {});
 }
 
 void CallerSends(std::string_view bytes, long at_ms) {
@@ -86,6 +90,9 @@ void SetSelfPath(std::string_view path) { FakePlatform().self_path = path; }
 void SetPathVariable(std::string_view path) {
   FakePlatform().path_variable = path;
 }
+void SetSettings(const platform::SettingsEntries& file) {
+  platform::ReplaceSettings({}, file, {});
+}
 
 const std::vector<platform::FossilRegisters>& FossilCalls() {
   return FakePlatform().fossil_calls;
@@ -100,6 +107,8 @@ const std::vector<std::string>& SysopLogLines() {
   return FakePlatform().sysop_log;
 }
 const std::string& SysopCause() { return FakePlatform().sysop_cause; }
+const std::string& StandardOutput() { return FakePlatform().standard_output; }
+bool EndedByAnswerExit() { return FakePlatform().answer_exit; }
 
 }  // namespace fake
 
@@ -181,6 +190,15 @@ void Delay(int milliseconds) {
 }
 
 void ProgramExit(int code) { throw fake::Exit{code}; }
+
+void AnswerWrite(std::string_view text) {
+  FakePlatform().standard_output += text;
+}
+
+void AnswerExit(int code) {
+  FakePlatform().answer_exit = true;
+  throw fake::Exit{code};
+}
 
 void SysopLog(std::string_view line) {
   FakePlatform().sysop_log.emplace_back(line);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fossil.h"
+#include "platform/settings.h"
 #include "platform/system.h"
 
 namespace fake {
@@ -54,6 +55,9 @@ void RecordEvents(bool on);
 void SetNow(const platform::DateTime& now);
 void SetSelfPath(std::string_view path);
 void SetPathVariable(std::string_view path);
+/// The sysop's settings, as a settings file would give them; Reset clears
+/// them.
+void SetSettings(const platform::SettingsEntries& file);
 
 // --- What happened ---
 
@@ -82,6 +86,11 @@ const std::vector<std::string>& Events();
 /// end (empty when none was).
 const std::vector<std::string>& SysopLogLines();
 const std::string& SysopCause();
+
+/// What the program answered on standard output (AnswerWrite), and whether
+/// it ended by AnswerExit.
+const std::string& StandardOutput();
+bool EndedByAnswerExit();
 
 /// The fake time: the sum of all waits so far.
 long NowMs();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/fossil.h"
+#include "platform/posix/settings_posix.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
@@ -425,6 +426,7 @@ TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
                 return "no socket pair";
               const std::string port = "fd:" + std::to_string(pair[0]);
               ::setenv("FOSSIL_COM1", port.c_str(), 1);
+              platform::posix::SettingsLoad();
               if (Fossil(0x04) != 0x1954) return "the line did not open";
               const std::string before = PollKeyboard(20);
               ::raise(SIGHUP);  // the driver's business now, not the console's
@@ -543,6 +545,11 @@ TEST(ConsoleOutputTest, ClearScreenClearsAndHomesTheLocalScreen) {
 ChildOptions StdioMapped() {
   ChildOptions options;
   options.environment = {"FOSSIL_COM1=stdio"};
+  // A forked copy took the settings at the test's start: read them again.
+  options.before_exec = [] {
+    platform::posix::SettingsLoad();
+    return true;
+  };
   return options;
 }
 

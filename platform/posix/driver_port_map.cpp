@@ -12,8 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/line_params.h"
-
-extern char** environ;
+#include "platform/settings.h"
 
 namespace platform::posix {
 namespace {
@@ -109,23 +108,13 @@ std::optional<PortMapping> ParsePortMapping(int com, std::string_view value) {
 }
 
 std::string PortMapValue(int com) {
-  const std::string name = std::string(kVariable) + std::to_string(com);
-  const char* value = std::getenv(name.c_str());
-  return value == nullptr ? std::string() : std::string(value);
+  return Setting(std::string(kVariable) + std::to_string(com));
 }
 
 bool StdioIsMapped() {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view variable(*entry);
-    if (!StartsWith(variable, kVariable)) continue;
-    variable.remove_prefix(kVariable.size());
-    const std::size_t equals = variable.find('=');
-    long com;
-    if (equals == std::string_view::npos ||
-        !ParseDecimal(variable.substr(0, equals), 1, 256, &com))
-      continue;
+  for (const int com : MappedPorts()) {
     const std::optional<PortMapping> mapping =
-        ParsePortMapping(static_cast<int>(com), variable.substr(equals + 1));
+        ParsePortMapping(com, PortMapValue(com));
     if (mapping && mapping->kind == LineKind::kStdio) return true;
   }
   return false;

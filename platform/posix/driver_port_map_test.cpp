@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/posix/settings_posix.h"
+
 namespace platform::posix {
 namespace {
 
@@ -83,9 +85,11 @@ TEST(DriverPortMapTest, StdioIsMappedWhenAnyComPortIsStdio) {
   for (const Case& c : cases) {
     EXPECT_FALSE(StdioIsMapped()) << "left over before " << c.name;
     ::setenv(c.name, c.value, 1);
+    SettingsLoad();
     EXPECT_EQ(StdioIsMapped(), c.mapped) << c.name << "=" << c.value;
     EXPECT_EQ(PortMapValue(1) == c.value, std::string(c.name) == "FOSSIL_COM1");
     ::unsetenv(c.name);
+    SettingsLoad();
   }
 }
 

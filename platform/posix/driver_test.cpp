@@ -28,6 +28,7 @@
 #include "platform/console.h"
 #include "platform/fossil.h"
 #include "platform/posix/driver_port_map.h"
+#include "platform/posix/settings_posix.h"
 #include "platform/posix/signals.h"
 #include "platform/system.h"
 #include "tests/support/loopback_listener.h"
@@ -149,11 +150,13 @@ class DriverTest : public ::testing::Test {
     posix::DriverReleaseAll();
     for (int com = 1; com <= 8; ++com)
       ::unsetenv(("FOSSIL_COM" + std::to_string(com)).c_str());
+    posix::SettingsLoad();
     for (const int fd : fds_) ::close(fd);
   }
 
   void Map(int com, const std::string& value) {
     ::setenv(("FOSSIL_COM" + std::to_string(com)).c_str(), value.c_str(), 1);
+    posix::SettingsLoad();
   }
 
   int Keep(int fd) {
@@ -596,6 +599,7 @@ TEST_F(DriverTest, CrLfAndCrNulAreOneEnterOnStdio) {
     ::dup2(pty.slave, STDIN_FILENO);
     ::dup2(pty.slave, STDOUT_FILENO);
     ::setenv("FOSSIL_COM1", "stdio", 1);
+    posix::SettingsLoad();
     if (Call(0x04, 0) != 0x1954) std::_Exit(10);
     std::_Exit(EnterKeysReceived(pty.master, 0) == kEnterKeys ? 0 : 11);
   });
@@ -610,6 +614,7 @@ TEST_F(DriverTest, StdioLineOnACookedPtyIsRawAndRestoredAtProgramExit) {
     ::dup2(pty.slave, STDOUT_FILENO);
     if (posix::StdioIsMapped()) std::_Exit(10);
     ::setenv("FOSSIL_COM1", "stdio", 1);
+    posix::SettingsLoad();
     if (!posix::StdioIsMapped()) std::_Exit(11);
     if (posix::StdioLineOpen()) std::_Exit(12);
     if (Call(0x04, 0) != 0x1954) std::_Exit(13);
@@ -634,6 +639,7 @@ TEST_F(DriverTest, StdioLineIsGivenBackAtDeinit) {
     ::dup2(pty.slave, STDIN_FILENO);
     ::dup2(pty.slave, STDOUT_FILENO);
     ::setenv("FOSSIL_COM2", "stdio", 1);
+    posix::SettingsLoad();
     if (Call(0x04, 1) != 0x1954) std::_Exit(13);
     Send(1, "bye");
     Call(0x05, 1);
@@ -653,6 +659,7 @@ TEST_F(DriverTest, DeviceLineIsReleasedAtProgramExit) {
   const termios before = Cooked(pty.slave);
   const int code = InChild([&] {
     ::setenv("FOSSIL_COM1", pty.path.c_str(), 1);
+    posix::SettingsLoad();
     if (Call(0x04, 0) != 0x1954) std::_Exit(13);
     Send(0, "last\n");
     ProgramExit(1);
@@ -670,6 +677,7 @@ TEST_F(DriverTest, HangUpSignalDropsCarrier) {
     const int code = InChild([&] {
       posix::InstallSignalHandlers();
       ::setenv("FOSSIL_COM1", pty.path.c_str(), 1);
+      posix::SettingsLoad();
       if (Call(0x04, 0) != 0x1954) std::_Exit(13);
       if ((Call(0x03, 0) & kCarrier) == 0) std::_Exit(14);
       ::raise(signal_number);
@@ -686,6 +694,7 @@ TEST_F(DriverTest, FatalSignalPutsTheTerminalBack) {
   const int code = InChild([&] {
     posix::InstallSignalHandlers();
     ::setenv("FOSSIL_COM1", pty.path.c_str(), 1);
+    posix::SettingsLoad();
     if (Call(0x04, 0) != 0x1954) std::_Exit(13);
     ::raise(SIGABRT);
   });

@@ -23,6 +23,7 @@
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_screen.h"
 #include "platform/posix/system_posix.h"
+#include "platform/settings.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 
@@ -249,17 +250,17 @@ void LocalReopenOnStdout() {
   o.reopened = true;
   // The sysop's setting for the local copy: "off", or a file to append it
   // to (a BBS daemon's own output is no place for the echo of every screen).
-  const char* copy = std::getenv("VOSK11D_LOCAL_COPY");
-  if (copy == nullptr || *copy == '\0') return;
-  if (std::string_view(copy) == "off") {
+  const std::string copy = Setting("VOSK11D_LOCAL_COPY");
+  if (copy.empty()) return;
+  if (copy == "off") {
     o.copy_off = true;
     return;
   }
   const int fd = ::open(
-      copy, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-      0644);
+      copy.c_str(),
+      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) {
-    SysopLog("local copy: " + std::string(copy) + ": " + std::strerror(errno) +
+    SysopLog("local copy: " + copy + ": " + std::strerror(errno) +
              "; no local copy is kept");
     o.copy_off = true;
     return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/posix/settings_posix.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
@@ -174,6 +175,11 @@ TEST(LocalScreenTest, ATerminalThatIsTheBbssStaysByteForByte) {
   // it as code page 437.
   ChildOptions options = WithLocale("C.UTF-8");
   options.environment.push_back("FOSSIL_COM1=stdio");
+  // A forked copy took the settings at the test's start: read them again.
+  options.before_exec = [] {
+    platform::posix::SettingsLoad();
+    return true;
+  };
   Child child = Child::Fork(WriteLikeTheDoor, options);
   EXPECT_EQ(child.Wait(), 0);
   // The lines before the banner are not written at all.

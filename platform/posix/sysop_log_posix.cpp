@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/settings.h"
 #include "platform/sysop_log.h"
 
 namespace platform {
@@ -28,12 +29,13 @@ SysopLogState& TheLog() {
 }
 
 void Write(int priority, std::string_view line) {
-  const char* file = std::getenv("VOSK11D_LOG");
-  if (file != nullptr && *file != '\0') {
+  const std::string file = Setting("VOSK11D_LOG");
+  if (!file.empty()) {
     // Opened for each line, so that every node may share one file; a line
     // is one write at the file's end.
     const int fd = ::open(
-        file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+        file.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
         0644);
     if (fd < 0) return;
     char stamp[32];

@@ -20,6 +20,7 @@
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_output.h"
 #include "platform/posix/pause_watch.h"
+#include "platform/posix/settings_posix.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/sysop_log_posix.h"
 #include "platform/system.h"
@@ -91,8 +92,10 @@ DateTime LocalDateTime(std::int64_t seconds) {
 namespace {
 
 // Runs before main: from the first instruction of the program on, no signal
-// may end it by its default action.
+// may end it by its default action, and the settings are there before the
+// first line is written.
 [[maybe_unused]] const bool process_started = [] {
+  posix::SettingsLoad();
   posix::OpenClosedStandardDescriptors();
   posix::InstallSignalHandlers();
   posix::PauseWatchStart();

@@ -64,6 +64,9 @@ bool ReadInto(int fd, std::string* bytes, std::size_t at_most = 8192) {
 void WithoutPortMap(ChildOptions* options) {
   for (int com = 0; com <= 256; ++com)
     options->environment.push_back("FOSSIL_COM" + std::to_string(com));
+  // This machine's settings file may map ports too: an empty one in its
+  // place.
+  options->environment.push_back("VOSK11D_CONF=/dev/null");
 }
 
 Child StartDoor(const std::string& program,

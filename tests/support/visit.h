@@ -33,8 +33,9 @@ Child StartDoor(const std::string& program,
                 const std::vector<std::string>& arguments,
                 ChildOptions options = {});
 
-/// Removes every FOSSIL_COM<n> from a child's environment, so that no port
-/// map of the machine running the tests reaches a door it starts.
+/// Removes every FOSSIL_COM<n> from a child's environment, and points
+/// VOSK11D_CONF at an empty settings file, so that no port map of the
+/// machine running the tests reaches a door it starts.
 void WithoutPortMap(ChildOptions* options);
 
 /// A node directory with the built door and its text store installed, as a

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// The option step: --help, --version and the launcher's --setting.
+
+#include "control/options.h"
+
+#include <string>
+
+#include "callerinfo/door_info.h"
+#include "platform/command_answer.h"
+#include "platform/settings.h"
+#include "platform/system.h"
+
+namespace {
+
+std::string Usage() {
+  std::string text =
+      "Usage: vosk11d KEYWORD\n"
+      "       vosk11d --help | --version\n"
+      "The Federalist Papers as a BBS door. The BBS starts it in the node's\n"
+      "directory, with the keyword of the drop file it wrote there:\n";
+  for (const DoorKeyword& keyword : DoorKeywords())
+    text += "  " + std::string(keyword.keyword) + "  " + keyword.reads + "\n";
+  text +=
+      "\n"
+      "Settings, from the environment, else from the settings file\n"
+      "(" +
+      std::string(platform::kSettingsFile) +
+      ", or the file VOSK11D_CONF names), one NAME=value a line:\n"
+      "  FOSSIL_COM<n>       what COM port n is: stdio, fd:N, tcp:HOST:PORT,\n"
+      "                      unix:PATH or a device; then ,telnet or "
+      ",lock=RATE\n"
+      "  VOSK11D_LOG         a file for the sysop log (else the system log)\n"
+      "  VOSK11D_LOCAL_COPY  off, or a file for the local copy of the "
+      "screens\n"
+      "\n"
+      "From a BBS's command line: vosk11d-node DIRECTORY PORTMAP [KEYWORD].\n"
+      "The sysop guide: man vosk11d, and docs/sysop-guide.md in the\n"
+      "package's doc directory (share/doc/vosk11d).\n";
+  return text;
+}
+
+}  // namespace
+
+void AnswerOptions() {
+  const std::string option = platform::CommandArgument(1);
+  if (option == "--help" || option == "-h") {
+    platform::AnswerWrite(Usage());
+  } else if (option == "--version" || option == "-V") {
+    platform::AnswerWrite("vosk11d 1.1d\n");
+  } else if (option == "--setting" && !platform::CommandArgument(2).empty()) {
+    platform::AnswerWrite(platform::Setting(platform::CommandArgument(2)));
+  } else {
+    return;
+  }
+  platform::AnswerExit(0);
+}
