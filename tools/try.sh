@@ -6,8 +6,8 @@
 # puts the caller's end on this terminal. Ctrl-] hangs up.
 #
 # Needs nothing beyond the build: no Debian package. (To call in over real
-# telnet instead, see the telnet-to-pty bridge in docs/sysop-guide.md; that
-# needs socat and telnet: apt-get install socat telnet.)
+# telnet instead, see the telnet bridge with socat in docs/sysop-guide.md;
+# it needs socat and a telnet client: apt-get install socat telnet.)
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
