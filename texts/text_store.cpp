@@ -29,7 +29,7 @@ struct TextStoreState {
   std::unique_ptr<char[]> module_memory;
 };
 
-TextStoreState Store;
+TextStoreState store;
 
 std::string InDirectory(std::string_view directory, std::string_view name) {
   std::string path(directory);
@@ -72,7 +72,7 @@ bool ReadIndex(platform::File file, long long size) {
       static_cast<long>(header.size()))
     return false;
   return TextStoreDecode(header, static_cast<std::uint64_t>(size),
-                         &Store.index);
+                         &store.index);
 }
 
 // Loads the whole store into expanded memory (which may map the file rather
@@ -85,13 +85,13 @@ std::string_view LoadIntoExpandedMemory(std::uint64_t size) {
       (size + platform::kEmsPageSize - 1) / platform::kEmsPageSize);
   const platform::EmsHandle handle = platform::EmsAllocate(pages);
   if (!handle.IsValid()) return " -Not Enough EMS Memory!";
-  if (!platform::EmsLoadFile(handle, Store.file, size)) {
+  if (!platform::EmsLoadFile(handle, store.file, size)) {
     platform::EmsFree(handle);
     return " -Overlay File I/O Error!";
   }
-  Store.ems = handle;
-  platform::FileClose(Store.file);
-  Store.file = platform::File{};
+  store.ems = handle;
+  platform::FileClose(store.file);
+  store.file = platform::File{};
   return " -OK!";
 }
 
@@ -102,30 +102,30 @@ void TextStoreInit() {
   platform::LocalWrite("\r\n\r\n");
   platform::LocalWrite("Initializing Overlay");
   std::string looked_in;
-  Store.file = OpenStoreFile(&looked_in);
-  if (!Store.file.IsOpen()) {
+  store.file = OpenStoreFile(&looked_in);
+  if (!store.file.IsOpen()) {
     platform::SysopLogCause("text store " + std::string(kStoreName) +
                             " not found (looked in: " + looked_in + ")");
     platform::LocalWrite(" -Overlay Not Found! Halting Program.");
     platform::ProgramExit(platform::kExitError);
   }
-  const long long size = platform::FileSize(Store.file);
-  if (!ReadIndex(Store.file, size)) {
+  const long long size = platform::FileSize(store.file);
+  if (!ReadIndex(store.file, size)) {
     platform::SysopLogCause("text store " + std::string(kStoreName) +
                             " found, but it is damaged or cut short: "
                             "reinstall");
     platform::LocalWrite(" -Overlay Manager Error! Halting Program.");
     platform::ProgramExit(platform::kExitStoreDamaged);
   }
-  Store.open = true;
+  store.open = true;
   platform::LocalWrite(" -OK!\r\n");
 
   // The module memory holds the largest module, in whole 16-byte units.
   std::size_t largest = 0;
-  for (const TextStoreEntry& entry : Store.index)
+  for (const TextStoreEntry& entry : store.index)
     largest = std::max<std::size_t>(largest, entry.length);
   const std::size_t memory_size = (largest + 15) / 16 * 16;
-  Store.module_memory.reset(new char[memory_size]);
+  store.module_memory.reset(new char[memory_size]);
 
   platform::LocalWrite("Checking for EMS(");
   platform::LocalWrite(std::to_string(memory_size));
@@ -135,14 +135,14 @@ void TextStoreInit() {
 }
 
 std::string_view TextStoreLoadModule(int module) {
-  if (!Store.open || module < 0 || module >= kTextStoreModules)
+  if (!store.open || module < 0 || module >= kTextStoreModules)
     platform::RuntimeError(platform::kTextStoreReadError);
-  const TextStoreEntry& entry = Store.index[static_cast<std::size_t>(module)];
-  char* memory = Store.module_memory.get();
+  const TextStoreEntry& entry = store.index[static_cast<std::size_t>(module)];
+  char* memory = store.module_memory.get();
   const bool read =
-      Store.ems.IsValid()
-          ? platform::EmsCopyOut(Store.ems, entry.offset, memory, entry.length)
-          : platform::FileReadAt(Store.file, entry.offset, memory,
+      store.ems.IsValid()
+          ? platform::EmsCopyOut(store.ems, entry.offset, memory, entry.length)
+          : platform::FileReadAt(store.file, entry.offset, memory,
                                  entry.length) ==
                 static_cast<long>(entry.length);
   const std::string_view text(memory, entry.length);
@@ -152,7 +152,7 @@ std::string_view TextStoreLoadModule(int module) {
 }
 
 void TextStoreReset() {
-  if (Store.file.IsOpen()) platform::FileClose(Store.file);
-  if (Store.ems.IsValid()) platform::EmsFree(Store.ems);
-  Store = TextStoreState{};
+  if (store.file.IsOpen()) platform::FileClose(store.file);
+  if (store.ems.IsValid()) platform::EmsFree(store.ems);
+  store = TextStoreState{};
 }

@@ -31,9 +31,7 @@ constexpr std::size_t kPorts = 256;
 bool stdio_line_opened = false;
 
 // A line exists only while its port is open: a door uses one port of the
-// 256. At namespace scope rather than inside a function: the lines are
-// reached twice for every byte sent, and a function's static is guarded
-// each time.
+// 256. Reached twice for every byte sent.
 std::array<std::unique_ptr<Line>, kPorts> lines;
 
 // The open lines, so that what runs before every pause of the program does

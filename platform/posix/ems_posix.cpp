@@ -66,6 +66,7 @@ bool CopyOutOfFile(const char* from, char* to, std::size_t size) {
   sigjmp_buf exit;
   if (sigsetjmp(exit, 1) != 0) {
     ::sigaction(SIGBUS, &saved_bus_action, nullptr);
+    bus_error_exit = nullptr;
     return false;
   }
   bus_error_exit = &exit;
@@ -75,6 +76,7 @@ bool CopyOutOfFile(const char* from, char* to, std::size_t size) {
   ::sigaction(SIGBUS, &guard, &saved_bus_action);
   std::memcpy(to, from, size);
   ::sigaction(SIGBUS, &saved_bus_action, nullptr);
+  bus_error_exit = nullptr;  // exit is gone once this returns
   return true;
 }
 

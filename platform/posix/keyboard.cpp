@@ -54,8 +54,7 @@ struct Keyboard {
   bool quiet_after_pause = false;
 };
 
-// At namespace scope rather than inside a function: it is reached at every
-// key poll, and a function's static is guarded at each call.
+// Reached at every key poll.
 Keyboard keyboard;
 
 Keyboard& TheKeyboard() { return keyboard; }

@@ -90,8 +90,7 @@ struct LocalOutput {
   std::size_t pending_size = 0;
 };
 
-// At namespace scope rather than inside a function: the echo of every byte
-// sent reaches it, and a function's static is guarded at each call.
+// The echo of every byte sent reaches it.
 LocalOutput local_output;
 
 LocalOutput& TheLocalOutput() { return local_output; }
