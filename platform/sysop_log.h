@@ -13,7 +13,13 @@ namespace platform {
 void SysopLog(std::string_view line);
 
 /// Says why the program is about to end. The first cause given stands; the
-/// end line, written as the program ends, carries it beside the exit code.
+/// end line carries it beside the exit code.
 void SysopLogCause(std::string_view cause);
+
+/// Writes the end line: the exit code and the cause given. ProgramExit
+/// writes it; the program writes it sooner where its end is certain before
+/// it gets there (a hang-up seen), so that a BBS that kills the door at
+/// once still finds it. Written again only with another code.
+void SysopLogEnd(int code);
 
 }  // namespace platform

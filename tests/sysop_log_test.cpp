@@ -4,9 +4,13 @@
 // (FOSSIL_COM1=stdio) and nothing may show there.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +186,83 @@ TEST(SysopLogTest, AVisitLogsItsStartItsLineAndItsEnd) {
   EXPECT_EQ(lines[1], "COM1 opened: FOSSIL_COM1=stdio");
   EXPECT_EQ(lines[2],
             "end: exit code 0: the caller's terminal shows no ANSI colour");
+}
+
+// Starts the door where there is no system log: in a mount namespace of
+// its own, /dev/log (when this machine has one) is hidden under a plain
+// file, and the test's var_tmp stands over /var/tmp. Needs the right to
+// make one (root, as in CI). The door's exit code; 125 when the namespace
+// could not be made.
+int RunWithoutSystemLog(const DoorNode& node, const TempDir& var_tmp,
+                        ChildOptions options, std::optional<Child>* door) {
+  options.environment.push_back("VOSK11D_LOG");
+  const std::string plain = var_tmp.File(".not-a-socket");
+  var_tmp.Write(".not-a-socket", "");
+  const std::string over = var_tmp.path();
+  options.before_exec = [plain, over] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return false;
+    if (::access("/dev/log", F_OK) == 0 &&
+        ::mount(plain.c_str(), "/dev/log", nullptr, MS_BIND, nullptr) != 0)
+      return false;
+    return ::mount(over.c_str(), "/var/tmp", nullptr, MS_BIND, nullptr) == 0;
+  };
+  door->emplace(node.Start({"DOOR"}, options));
+  return (*door)->Wait(8000);
+}
+
+TEST(SysopLogTest, WithoutASystemLogTheCauseIsOnStandardErrorOrInVarTmp) {
+  struct Case {
+    const char* map;
+    bool stderr_pipe;  // else standard error is the caller's terminal
+    const char* end;
+  };
+  const Case cases[] = {
+      {"stdio", false,
+       "end: exit code 1: text store vosk11d.ovr not found (looked in: "},
+      {"tcp:127.0.0.1", true,
+       "end: exit code 1: FOSSIL_COM1=tcp:127.0.0.1: not a port setting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    DoorNode node;
+    node.Write("door.sys", kShortDoorSys);
+    if (std::string(c.map) == "stdio") fs::remove(node.File("vosk11d.ovr"));
+    TempDir var_tmp;
+    Pipe err;
+    ChildOptions options;
+    options.environment = {"FOSSIL_COM1=" + std::string(c.map)};
+    if (c.stderr_pipe) options.descriptors = {{2, err.write}};
+    std::optional<Child> door;
+    const int code = RunWithoutSystemLog(node, var_tmp, options, &door);
+    if (code == 125) GTEST_SKIP() << "no mount namespace may be made here";
+    EXPECT_EQ(code, 1);
+    err.CloseWrite();
+    const std::string file =
+        var_tmp.Read("vosk11d-" + std::to_string(::geteuid()) + ".log");
+    const std::string text = c.stderr_pipe ? err.ReadAll() : file;
+    const std::string id = "vosk11d[" + std::to_string(door->pid()) + "]: ";
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_NE(first.find(id + "the system log cannot be reached (/dev/log: "),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(first.ends_with(c.stderr_pipe
+                                    ? "): the sysop log is written to "
+                                      "standard error"
+                                    : "): the sysop log is written to "
+                                      "/var/tmp/vosk11d-" +
+                                          std::to_string(::geteuid()) + ".log"))
+        << first;
+    EXPECT_NE(text.find(id + "start: keyword DOOR, in "), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(id + c.end), std::string::npos) << text;
+    if (c.stderr_pipe) {
+      EXPECT_EQ(file, "") << "standard error took it all";
+    } else {
+      EXPECT_EQ(Printable(door->Output()), "") << "nothing to the caller";
+    }
+  }
 }
 
 }  // namespace

@@ -209,6 +209,15 @@ void SysopLogCause(std::string_view cause) {
   if (kept.empty()) kept = cause;
 }
 
+void SysopLogEnd(int code) {
+  auto& state = FakePlatform();
+  const std::string line =
+      "end: exit code " + std::to_string(code) +
+      (state.sysop_cause.empty() ? std::string() : ": " + state.sysop_cause);
+  state.sysop_log.push_back(line);
+  if (state.record_events) state.events.push_back("log " + line);
+}
+
 std::string CurrentDirectory() { return "/bbs/node1"; }
 
 bool HangUpRequested() { return false; }

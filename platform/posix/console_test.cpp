@@ -26,6 +26,7 @@
 #include "platform/posix/settings_posix.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
+#include "tests/support/forked_settings.h"
 #include "tests/support/printable.h"
 
 namespace {
@@ -445,6 +446,7 @@ TEST(ConsoleOutputTest, DirectLinesGoToTheTerminalOrStandardErrorEchoToStdout) {
     options.terminal = terminal;
     options.descriptors = {{1, out.write}};
     if (!terminal) options.descriptors.push_back({2, err.write});
+    SettingsReadInChild(&options);
     Child child = Child::Fork(
         []() -> int {
           platform::LocalWrite("direct\r\n");
@@ -545,11 +547,7 @@ TEST(ConsoleOutputTest, ClearScreenClearsAndHomesTheLocalScreen) {
 ChildOptions StdioMapped() {
   ChildOptions options;
   options.environment = {"FOSSIL_COM1=stdio"};
-  // A forked copy took the settings at the test's start: read them again.
-  options.before_exec = [] {
-    platform::posix::SettingsLoad();
-    return true;
-  };
+  SettingsReadInChild(&options);
   return options;
 }
 

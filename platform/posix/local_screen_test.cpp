@@ -14,6 +14,7 @@
 #include "platform/posix/settings_posix.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
+#include "tests/support/forked_settings.h"
 #include "tests/support/printable.h"
 
 namespace {
@@ -175,11 +176,7 @@ TEST(LocalScreenTest, ATerminalThatIsTheBbssStaysByteForByte) {
   // it as code page 437.
   ChildOptions options = WithLocale("C.UTF-8");
   options.environment.push_back("FOSSIL_COM1=stdio");
-  // A forked copy took the settings at the test's start: read them again.
-  options.before_exec = [] {
-    platform::posix::SettingsLoad();
-    return true;
-  };
+  SettingsReadInChild(&options);
   Child child = Child::Fork(WriteLikeTheDoor, options);
   EXPECT_EQ(child.Wait(), 0);
   // The lines before the banner are not written at all.
@@ -207,6 +204,7 @@ TEST(LocalScreenTest, WithoutATerminalBothGoOutByteForByte) {
   ChildOptions options = WithLocale("C.UTF-8");
   options.terminal = false;
   options.descriptors = {{1, out.write}, {2, err.write}};
+  SettingsReadInChild(&options);
   Child child = Child::Fork(WriteLikeTheDoor, options);
   out.CloseWrite();
   err.CloseWrite();

@@ -13,12 +13,23 @@
 namespace platform::posix {
 namespace {
 
+// The sysop log lines of the tests of the real platform go nowhere: not
+// into this machine's system log, nor onto the tests' own output.
+class QuietSysopLog : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ::setenv("VOSK11D_LOG", "/dev/null", 1);
+    SettingsLoad();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const quiet_sysop_log =
+    ::testing::AddGlobalTestEnvironment(new QuietSysopLog);
+
 class SettingsLoadTest : public ::testing::Test {
  protected:
   void TearDown() override {
     ::unsetenv("VOSK11D_CONF");
-    ::unsetenv("VOSK11D_LOG");
-    SettingsLoad();
+    QuietSysopLog().SetUp();
   }
   TempDir dir_;
 };

@@ -1,17 +1,27 @@
 // SPDX-License-Identifier: MIT
 // The sysop log on Linux: the file that VOSK11D_LOG names, appended to, or
-// the system log (syslog, ident vosk11d), which journald and rsyslog take.
+// the system log (/dev/log, ident vosk11d), which journald and rsyslog take.
+// Where neither takes a line, it goes to standard error when that is a pipe,
+// file or socket other than the caller's line (a BBS daemon's own log), else
+// to /var/tmp/vosk11d-<uid>.log; the first line there says why.
 
 #include "platform/posix/sysop_log_posix.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
+#include "platform/posix/driver_line.h"
+#include "platform/posix/driver_port_map.h"
 #include "platform/settings.h"
 #include "platform/sysop_log.h"
 
@@ -19,8 +29,14 @@ namespace platform {
 namespace {
 
 struct SysopLogState {
-  bool syslog_open = false;
   std::string cause;
+  int ended_with = -1;  // the exit code of the end line written, if any
+  std::string system_log_path = std::string(posix::kSystemLogSocket);
+  std::string fallback_directory = std::string(posix::kFallbackLogDirectory);
+  int system_log = -1;  // connected
+  bool system_log_lost = false;
+  std::string unreached;    // why a line went elsewhere, until said there
+  std::string failed_file;  // VOSK11D_LOG's, once it could not be written
 };
 
 SysopLogState& TheLog() {
@@ -28,34 +44,166 @@ SysopLogState& TheLog() {
   return state;
 }
 
+// A line as the log file has it: the local time, the program, its process.
+std::string Stamped(std::string_view line) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(stamp) + " vosk11d[" + std::to_string(::getpid()) +
+         "]: " + std::string(line) + "\n";
+}
+
+// One write at the file's end; errno set when false.
+bool WriteAll(int fd, const std::string& text) {
+  ssize_t put;
+  do {
+    put = ::write(fd, text.data(), text.size());
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) return false;
+  if (static_cast<std::size_t>(put) == text.size()) return true;
+  errno = ENOSPC;
+  return false;
+}
+
+// Opened for each line, so that every node may share one file.
+bool AppendToFile(const std::string& path, const std::string& text,
+                  int extra_flags, mode_t mode) {
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY |
+                            O_NONBLOCK | extra_flags,
+                        mode);
+  if (fd < 0) return false;
+  bool written = true;
+  if ((extra_flags & O_NOFOLLOW) != 0) {
+    // A file in a directory that every user may write: only one of the
+    // door's own, never one that another user put there for it.
+    struct stat st {};
+    written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              st.st_uid == ::geteuid() && st.st_nlink == 1;
+    if (!written) errno = EPERM;
+  }
+  written = written && WriteAll(fd, text);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return written;
+}
+
+bool ConnectSystemLog(SysopLogState& log) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (log.system_log_path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(address.sun_path, log.system_log_path.data(),
+              log.system_log_path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  log.system_log = fd;
+  return true;
+}
+
+// One datagram as syslog(3) sends it: priority, time, ident and process.
+bool SendToSystemLog(SysopLogState& log, int priority, std::string_view line) {
+  if (log.system_log_lost) return false;
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
+  const std::string datagram =
+      "<" + std::to_string(LOG_USER | priority) + ">" + stamp + " vosk11d[" +
+      std::to_string(::getpid()) + "]: " + std::string(line);
+  // Once again after a failed send: the system log may have restarted.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (log.system_log < 0 && !ConnectSystemLog(log)) break;
+    if (::send(log.system_log, datagram.data(), datagram.size(),
+               MSG_NOSIGNAL) >= 0)
+      return true;
+    const int error = errno;
+    ::close(log.system_log);
+    log.system_log = -1;
+    errno = error;
+  }
+  log.system_log_lost = true;
+  log.unreached += (log.unreached.empty() ? "" : "; ") +
+                   std::string("the system log cannot be reached (") +
+                   log.system_log_path + ": " + std::strerror(errno) + ")";
+  return false;
+}
+
+// Standard error takes the log when a BBS daemon keeps it: a pipe, a file
+// or a socket, but not the caller's line, nor a terminal (the local
+// screen) or /dev/null.
+bool StandardErrorTakesTheLog() {
+  struct stat st {};
+  if (::fstat(STDERR_FILENO, &st) != 0 || S_ISCHR(st.st_mode)) return false;
+  for (const int com : MappedPorts()) {
+    const std::optional<posix::PortMapping> mapping =
+        posix::ParsePortMapping(com, posix::PortMapValue(com));
+    if (!mapping) continue;
+    if (mapping->kind == posix::LineKind::kStdio) return false;
+    if (mapping->kind == posix::LineKind::kFd &&
+        posix::SameFile(mapping->fd, STDERR_FILENO))
+      return false;
+  }
+  return true;
+}
+
+std::string FallbackFile(const SysopLogState& log) {
+  return log.fallback_directory + "/vosk11d-" + std::to_string(::geteuid()) +
+         ".log";
+}
+
+// Looked at for each line: what standard error is may change as lines open.
+void WriteToFallback(SysopLogState& log, std::string_view line) {
+  const bool to_stderr = StandardErrorTakesTheLog();
+  std::string text;
+  if (!log.unreached.empty()) {
+    text = Stamped(log.unreached + ": the sysop log is written " +
+                   (to_stderr ? std::string("to standard error")
+                              : "to " + FallbackFile(log)));
+    log.unreached.clear();
+  }
+  text += Stamped(line);
+  if (to_stderr) {
+    WriteAll(STDERR_FILENO, text);
+  } else {
+    AppendToFile(FallbackFile(log), text, O_NOFOLLOW, 0600);
+  }
+}
+
 void Write(int priority, std::string_view line) {
+  SysopLogState& log = TheLog();
   const std::string file = Setting("VOSK11D_LOG");
   if (!file.empty()) {
-    // Opened for each line, so that every node may share one file; a line
-    // is one write at the file's end.
-    const int fd = ::open(
-        file.c_str(),
-        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-        0644);
-    if (fd < 0) return;
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    const std::string text = std::string(stamp) + " vosk11d[" +
-                             std::to_string(::getpid()) +
-                             "]: " + std::string(line) + "\n";
-    [[maybe_unused]] const ssize_t put = ::write(fd, text.data(), text.size());
-    ::close(fd);
-    return;
+    if (AppendToFile(file, Stamped(line), 0, 0644)) return;
+    if (log.failed_file != file) {
+      log.failed_file = file;
+      log.unreached = "the log file " + file +
+                      " (VOSK11D_LOG) cannot be written (" +
+                      std::strerror(errno) + ")";
+    }
   }
-  SysopLogState& log = TheLog();
-  if (!log.syslog_open) {
-    ::openlog("vosk11d", LOG_PID, LOG_USER);
-    log.syslog_open = true;
+  if (!log.unreached.empty() && !log.system_log_lost) {
+    // The first line the system log takes in place of the file says why.
+    const std::string why = log.unreached +
+                            ": the sysop log is written to "
+                            "the system log";
+    if (SendToSystemLog(log, LOG_NOTICE, why)) log.unreached.clear();
   }
-  ::syslog(priority, "%.*s", static_cast<int>(line.size()), line.data());
+  if (SendToSystemLog(log, priority, line)) return;
+  WriteToFallback(log, line);
 }
 
 }  // namespace
@@ -67,13 +215,24 @@ void SysopLogCause(std::string_view cause) {
   if (log.cause.empty()) log.cause = cause;
 }
 
-namespace posix {
-
 void SysopLogEnd(int code) {
-  const std::string& cause = TheLog().cause;
+  SysopLogState& log = TheLog();
+  if (log.ended_with == code) return;
+  log.ended_with = code;
   Write(code == 0 ? LOG_INFO : LOG_NOTICE,
         "end: exit code " + std::to_string(code) +
-            (cause.empty() ? std::string() : ": " + cause));
+            (log.cause.empty() ? std::string() : ": " + log.cause));
+}
+
+namespace posix {
+
+void SysopLogUsePlaces(std::string_view system_log_socket,
+                       std::string_view fallback_directory) {
+  SysopLogState& log = TheLog();
+  if (log.system_log >= 0) ::close(log.system_log);
+  log = SysopLogState();
+  log.system_log_path = system_log_socket;
+  log.fallback_directory = fallback_directory;
 }
 
 }  // namespace posix

@@ -22,7 +22,7 @@
 #include "platform/posix/pause_watch.h"
 #include "platform/posix/settings_posix.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/sysop_log_posix.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -105,11 +105,12 @@ namespace {
 }  // namespace
 
 void ProgramExit(int code) {
+  // The end line first: a BBS may kill the door while the line is released.
+  SysopLogEnd(code);
   posix::EmsReleaseAll();
   posix::DriverReleaseAll();
   posix::LocalOutputEnd();
   posix::KeyboardShutdown();
-  posix::SysopLogEnd(code);
   std::_Exit(code);
 }
 
