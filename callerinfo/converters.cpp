@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The five drop-file converters.
+// The six drop-file converters.
 
 #include "callerinfo/converters.h"
 
@@ -9,6 +9,7 @@
 #include "errorlog/fatal_error.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/fossil.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 
@@ -74,6 +75,20 @@ std::string Characters(const std::string& text, std::size_t first,
   return text.substr(first - 1, length);
 }
 
+// A line of nothing but blanks, or of nothing.
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// A descriptor number as a drop file writes it: -1 (none) for anything
+// that is not a number of zero or more.
+int DescriptorNumber(const std::string& text) {
+  const std::int32_t number = ParseNumber(text);
+  if (number < 0 || (number == 0 && text.find('0') == std::string::npos))
+    return -1;
+  return number;
+}
+
 }  // namespace
 
 void WriteDoorInfoFile(std::string_view name, std::string_view port,
@@ -121,6 +136,20 @@ void ConvertDoorSys() {
   const std::string name = ReadLineField(file, 255);
   platform::FileClose(file);
   WriteDoorInfoFile(name, FourthCharacter(port_line), baud);
+}
+
+void ConvertDoor32Sys() {
+  platform::File file = OpenDropFile("door32.sys", "004");
+  SkipLines(file, 1, 5);  // line 1, the comm type: a hint the driver weighs
+  const std::string handle = ReadLineField(file, 10);
+  const std::string baud = ReadLineField(file, 5);
+  SkipLines(file, 2, 255);  // lines 4 and 5
+  const std::string real_name = ReadLineField(file, 255);
+  const std::string alias = ReadLineField(file, 255);
+  platform::FileClose(file);
+  platform::FossilDropFileHandle(DescriptorNumber(handle));
+  WriteDoorInfoFile(IsBlank(real_name) ? alias : real_name,
+                    ParseNumber(baud) == 0 ? "0" : "1", baud);
 }
 
 void ConvertPcBoardSys() {

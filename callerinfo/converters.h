@@ -24,6 +24,13 @@ void ConvertDoorSys();
 /// characters 14-15, name at 85-109, port at 126. Error code "003".
 void ConvertPcBoardSys();
 
+/// "door32.sys": comm type line 1, comm handle line 2, baud line 3, the
+/// caller's real name line 6 (the alias, line 7, where line 6 is empty).
+/// The port is COM1; a rate of 0, or none, is local use, as in door.sys.
+/// The comm fields are handed to the FOSSIL driver as a hint only. Error
+/// code "004".
+void ConvertDoor32Sys();
+
 /// Asks for the name at the local keyboard; port and baud "0".
 void ConvertLocal();
 

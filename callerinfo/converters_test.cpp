@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/support/door32_sys.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -176,6 +178,51 @@ TEST_F(ConverterTest, DoorSysOfFiftyTwoLinesInUpperCaseName) {
             Printable(DoorInf("Jane Doe", "1", "38400")));
 }
 
+TEST_F(ConverterTest, Door32SysAsEachBbsWritesIt) {
+  for (const Door32Fixture& f : kDoor32Fixtures) {
+    SCOPED_TRACE(f.bbs);
+    fake::Reset();
+    WriteFile(f.name, f.bytes);
+    ConvertDoor32Sys();
+    EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(f.door_info));
+    EXPECT_EQ(fake::DropFileHandle(), f.handle);
+    std::remove(f.name);
+  }
+}
+
+TEST_F(ConverterTest, Door32Sys) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+    int handle;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"real name", Lines({"2", "5", "38400", "BBS", "7", "Jane Doe", "jane"}), DoorInf("Jane Doe", "1", "38400"), 5},
+      {"the alias where the real name is empty", Lines({"2", "5", "38400", "BBS", "7", "", "jane"}), DoorInf("jane", "1", "38400"), 5},
+      {"the alias where the real name is blanks", Lines({"2", "5", "38400", "BBS", "7", "   ", "jane"}), DoorInf("jane", "1", "38400"), 5},
+      {"neither", Lines({"2", "5", "38400", "BBS", "7", "", ""}), DoorInf("", "1", "38400"), 5},
+      {"CR only", Lines({"2", "5", "2400", "BBS", "7", "Jane Doe"}, "\r"), DoorInf("Jane Doe", "1", "2400"), 5},
+      {"rate 0 is local", Lines({"0", "0", "0", "BBS", "7", "Jane Doe"}), DoorInf("Jane Doe", "0", "0"), 0},
+      {"no rate is local", Lines({"0", "-1", "", "BBS", "7", "Jane Doe"}), DoorInf("Jane Doe", "0", ""), -1},
+      {"six-digit rate", Lines({"2", "-1", "115200", "BBS", "7", "J"}), DoorInf("J", "1", "11520"), -1},
+      {"a handle that is no number", Lines({"2", "x5", "38400", "BBS", "7", "J"}), DoorInf("J", "1", "38400"), -1},
+      {"an empty handle", Lines({"2", "", "38400", "BBS", "7", "J"}), DoorInf("J", "1", "38400"), -1},
+      {"a handle of 0", Lines({"2", "00", "38400", "BBS", "7", "J"}), DoorInf("J", "1", "38400"), 0},
+      {"three lines", Lines({"2", "7", "38400"}), DoorInf("", "1", "38400"), 7},
+      {"empty file", "", DoorInf("", "0", ""), -1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    fake::Reset();
+    WriteFile("door32.sys", c.file);
+    ConvertDoor32Sys();
+    EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(c.want)) << c.name;
+    EXPECT_EQ(fake::DropFileHandle(), c.handle) << c.name;
+  }
+}
+
 // A 144-byte pcboard.sys record: blank-padded, baud code at offset 13, name
 // at offset 84, port at offset 125.
 std::string PcBoard(const std::string& code, const std::string& name, char port,
@@ -268,11 +315,12 @@ TEST_F(ConverterTest, MissingDropFileIsAFatalErrorWithTheConvertersCode) {
   const Case cases[] = {{ConvertCallInfo, "04"},
                         {ConvertSfDoors, "001"},
                         {ConvertDoorSys, "002"},
-                        {ConvertPcBoardSys, "003"}};
+                        {ConvertPcBoardSys, "003"},
+                        {ConvertDoor32Sys, "004"}};
   fake::SetNow({1995, 3, 7, 14, 5});
   std::string want_log;
   const char* const names[] = {"callinfo.bbs", "sfdoors.dat", "door.sys",
-                               "pcboard.sys"};
+                               "pcboard.sys", "door32.sys"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     fake::Reset();

@@ -27,6 +27,7 @@ struct Keyword {
 constexpr Keyword kKeywords[] = {
     {{"SPIT", "Spitfire's sfdoors.dat"},           ConvertSfDoors},
     {{"DOOR", "door.sys"},                         ConvertDoorSys},
+    {{"DR32", "door32.sys"},                       ConvertDoor32Sys},
     {{"LOCL", "no drop file: the local keyboard"}, ConvertLocal},
     {{"WILD", "Wildcat!'s callinfo.bbs"},          ConvertCallInfo},
     {{"PCB4", "PCBoard 14.x's pcboard.sys"},       ConvertPcBoardSys},
@@ -37,7 +38,7 @@ constexpr Keyword kKeywords[] = {
   platform::SysopLogCause(
       (given.empty() ? std::string("no keyword given")
                      : "unknown keyword: the BBS passed `" + given + "`") +
-      " (DOOR, WILD, SPIT, PCB4 or LOCL)");
+      " (DOOR, DR32, WILD, SPIT, PCB4 or LOCL)");
   platform::LocalClearScreen();
   platform::LocalWrite(
       "Quorvane * Federalist Papers\r\n"

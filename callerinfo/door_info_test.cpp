@@ -48,6 +48,28 @@ TEST_F(LoadDoorInfoTest, KeywordsAreTheirFirstFourLettersInAnyCase) {
   }
 }
 
+TEST_F(LoadDoorInfoTest, Dr32ReadsDoor32SysWhereDoor32IsDoor) {
+  // Only four letters count: DOOR32 is DOOR, and DR32 names DOOR32.SYS.
+  WriteFile("DOOR.SYS", "COM1:\n38400\n8\n2\n2400\nY\nY\nY\nY\nAnn\n");
+  WriteFile("DOOR32.SYS", "2\n5\n38400\nBBS\n7\nJane Doe\nJane\n");
+  struct Case {
+    const char* keyword;
+    const char* door_info;
+  };
+  const Case cases[] = {
+      {"DR32", "Jane Doe\r\n1\r\n38400\r\n"},
+      {"dr32", "Jane Doe\r\n1\r\n38400\r\n"},
+      {"Dr32.exe", "Jane Doe\r\n1\r\n38400\r\n"},
+      {"DOOR32", "Ann\r\n1\r\n2400\r\n"},
+  };
+  for (const Case& c : cases) {
+    fake::Reset();
+    EXPECT_EQ(Load({c.keyword}), -1) << c.keyword;
+    EXPECT_EQ(Printable(ReadFile("door!.inf")), Printable(c.door_info))
+        << c.keyword;
+  }
+}
+
 TEST_F(LoadDoorInfoTest, UsageScreen) {
   fake::TypeKeys("x");
   EXPECT_EQ(Load({"PCB"}), 1);

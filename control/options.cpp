@@ -26,9 +26,9 @@ std::string Usage() {
       "(" +
       std::string(platform::kSettingsFile) +
       ", or the file VOSK11D_CONF names), one NAME=value a line:\n"
-      "  FOSSIL_COM<n>       what COM port n is: stdio, fd:N, tcp:HOST:PORT,\n"
-      "                      unix:PATH or a device; then ,telnet or "
-      ",lock=RATE\n"
+      "  FOSSIL_COM<n>       what COM port n is: stdio, door32, fd:N,\n"
+      "                      tcp:HOST:PORT, unix:PATH or a device; then\n"
+      "                      ,telnet or ,lock=RATE\n"
       "  VOSK11D_LOG         a file for the sysop log (else the system log)\n"
       "  VOSK11D_LOCAL_COPY  off, or a file for the local copy of the "
       "screens\n"

@@ -38,4 +38,10 @@ struct FossilRegisters {
 /// One driver call, functions 00h to 05h. Returns AX.
 std::uint16_t FossilInterrupt(const FossilRegisters& registers);
 
+/// The descriptor that the drop file names for the caller's line
+/// (DOOR32.SYS line 2), or -1 for none. A hint only, which BBSes often get
+/// wrong: a port mapped to door32 takes it when it really is a connected
+/// stream socket, and no other port looks at it.
+void FossilDropFileHandle(int handle);
+
 }  // namespace platform

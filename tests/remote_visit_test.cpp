@@ -98,7 +98,7 @@ TEST_P(RemoteVisitTest, FromTheBannerToX) {
                                       kMainMenuPrompt.size())),
             Printable(after_x))
       << "after X, the farewell and nothing else";
-  if (GetParam() != Line::kStdio) {
+  if (!OnStdio(GetParam())) {
     // The local screen shows what the caller was sent, then the release.
     EXPECT_EQ(Printable(visit.LocalOutput()),
               Printable(received + std::string(kPortReleasedBlock) +
@@ -131,7 +131,7 @@ TEST_P(RemoteVisitTest, NoAnsiSendsTheCallerBackWithNothingAfterTheApology) {
   Visit visit(GetParam());
   ASSERT_NO_FATAL_FAILURE(Start(visit));
   ASSERT_NO_FATAL_FAILURE(RefuseAnsi(visit));
-  if (GetParam() != Line::kStdio) {
+  if (!OnStdio(GetParam())) {
     EXPECT_EQ(
         Printable(visit.LocalOutput()),
         Printable(visit.Received() + std::string(kPortReleasedBlock) + "\r\n"));
@@ -171,7 +171,7 @@ TEST_P(RemoteVisitTest, HangingUpAtAPromptOrMidScreenEndsTheDoorAtOnce) {
     EXPECT_LT(visit.EndedAfterHangUp(), kHangUpSeen);
     // The local screen ends with the hang-up's status block; with stdio
     // there is no local screen.
-    if (GetParam() != Line::kStdio) {
+    if (!OnStdio(GetParam())) {
       EXPECT_EQ(PrintableTail(visit.LocalOutput(), kHangUpBlock.size()),
                 Printable(kHangUpBlock));
     }

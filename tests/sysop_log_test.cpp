@@ -79,9 +79,8 @@ TEST(SysopLogTest, FailuresUnderStdioSayTheirCauseInTheLogAndNothingOnScreen) {
        "end: exit code 1: text store vosk11d.ovr not found (looked in: "},
       {"a keyword cut short by the BBS",
        {"DOO"},
-       "end: exit code 1: unknown keyword: the BBS passed `DOO` (DOOR, WILD, "
-       "SPIT, "
-       "PCB4 or LOCL)"},
+       "end: exit code 1: unknown keyword: the BBS passed `DOO` (DOOR, DR32, "
+       "WILD, SPIT, PCB4 or LOCL)"},
       {"an altered program file", {"DOOR"}, "end: exit code 0: program file "},
       {"no drop file",
        {"DOOR"},

@@ -4,10 +4,11 @@
 #
 # Starts the door for one node of a BBS, from a short command line of the
 # same shape under every BBS: it changes to DIRECTORY (where the BBS wrote
-# the node's drop file), maps COM1 to PORTMAP (stdio, fd:N, fd:N,telnet,
-# tcp:HOST:PORT, unix:PATH or a device path, as FOSSIL_COM1 takes it) and
-# replaces itself with the door beside it, with KEYWORD (DOOR when none is
-# given). Being replaced, it leaves no shell between the BBS and the door.
+# the node's drop file), maps COM1 to PORTMAP (stdio, door32, fd:N,
+# fd:N,telnet, tcp:HOST:PORT, unix:PATH or a device path, as FOSSIL_COM1
+# takes it) and replaces itself with the door beside it, with KEYWORD (DOOR
+# when none is given). Being replaced, it leaves no shell between the BBS
+# and the door.
 #
 # When standard output is not a terminal and the line is not stdio, the
 # door's local copy of the screens would only fill the BBS's own log: it is
@@ -48,7 +49,8 @@ setting() {
 
 # A refusal: one line to the sysop log (the file VOSK11D_LOG names, or the
 # system log) and to standard error, which on stdio (the port map, the
-# second argument) is the caller's screen and is left alone there.
+# second argument) is the caller's screen and is left alone there, as it is
+# on door32 where standard input is a terminal (the line it falls back to).
 refuse() {
   log=$(setting VOSK11D_LOG)
   if [ -n "$log" ]; then
@@ -59,6 +61,7 @@ refuse() {
   fi
   case "${2:-}" in
     stdio | stdio,*) ;;
+    door32 | door32,*) [ -t 0 ] || printf '%s: %s\n' "$name" "$1" >&2 ;;
     *) printf '%s: %s\n' "$name" "$1" >&2 ;;
   esac
   exit 1

@@ -46,6 +46,7 @@ struct State {
   bool answer_exit = false;
   bool record_events = true;
   long now_ms = 0;
+  int drop_file_handle = -2;
 };
 
 State& FakePlatform() {
@@ -109,6 +110,7 @@ const std::vector<std::string>& SysopLogLines() {
 const std::string& SysopCause() { return FakePlatform().sysop_cause; }
 const std::string& StandardOutput() { return FakePlatform().standard_output; }
 bool EndedByAnswerExit() { return FakePlatform().answer_exit; }
+int DropFileHandle() { return FakePlatform().drop_file_handle; }
 
 }  // namespace fake
 
@@ -152,6 +154,10 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
     default:
       return 0;
   }
+}
+
+void FossilDropFileHandle(int handle) {
+  FakePlatform().drop_file_handle = handle;
 }
 
 void LocalWrite(std::string_view bytes) {

@@ -92,6 +92,10 @@ const std::string& SysopCause();
 const std::string& StandardOutput();
 bool EndedByAnswerExit();
 
+/// The descriptor the drop file named for the driver
+/// (FossilDropFileHandle); -2 when none was handed over.
+int DropFileHandle();
+
 /// The fake time: the sum of all waits so far.
 long NowMs();
 

@@ -30,6 +30,9 @@ constexpr std::size_t kPorts = 256;
 // from then on the terminal is the caller's.
 bool stdio_line_opened = false;
 
+// The descriptor the drop file names for the caller's line; -1 for none.
+int drop_file_handle = -1;
+
 // A line exists only while its port is open: a door uses one port of the
 // 256. Reached twice for every byte sent.
 std::array<std::unique_ptr<Line>, kPorts> lines;
@@ -76,14 +79,22 @@ std::uint16_t Initialize(std::size_t port) {
   if (lines[port]) return kDriverPresent;
   const int com = static_cast<int>(port) + 1;
   const std::string value = posix::PortMapValue(com);
-  const std::optional<posix::PortMapping> mapping =
+  std::optional<posix::PortMapping> mapping =
       posix::ParsePortMapping(com, value);
   if (!mapping) {
     platform::SysopLogCause(
         Setting(com, value) +
-        ": not a port setting (stdio, fd:N, tcp:HOST:PORT, unix:PATH or a "
-        "device path, then ,telnet or ,lock=RATE)");
+        ": not a port setting (stdio, door32, fd:N, tcp:HOST:PORT, unix:PATH "
+        "or a device path, then ,telnet or ,lock=RATE)");
     return 0;
+  }
+  std::string chosen;  // door32: the line it stands for, in words
+  if (mapping->kind == posix::LineKind::kDoor32) {
+    if (!posix::ChooseDoor32Line(&*mapping, drop_file_handle, &chosen)) {
+      platform::SysopLogCause(Setting(com, value) + ": " + chosen);
+      return 0;
+    }
+    chosen = ": " + chosen;
   }
   auto line = std::make_unique<Line>();
   errno = 0;
@@ -100,7 +111,7 @@ std::uint16_t Initialize(std::size_t port) {
     stdio_line_opened = true;
   lines[port] = std::move(line);
   platform::SysopLog("COM" + std::to_string(com) +
-                     " opened: " + Setting(com, value));
+                     " opened: " + Setting(com, value) + chosen);
   NoteOpenLines();
   return kDriverPresent;
 }
@@ -113,6 +124,8 @@ void Release(Line* line) {
 }
 
 }  // namespace
+
+void FossilDropFileHandle(int handle) { drop_file_handle = handle; }
 
 namespace {
 

@@ -203,7 +203,44 @@ int ConnectUnix(const PortMapping& mapping) {
 
 bool IsOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
 
+// Empty when fd is a connected stream socket that the BBS passed; otherwise
+// what it is instead, in words.
+std::string NotAConnectedSocket(int fd) {
+  const std::string name = "descriptor " + std::to_string(fd);
+  if (fd < 0) return "the drop file names no descriptor";
+  if (IsOwnDescriptor(fd) || !IsOpenDescriptor(fd))
+    return name + " is not open";
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0)
+    return name + " is not a socket";
+  if (type != SOCK_STREAM) return name + " is not a stream socket";
+  sockaddr_storage peer{};
+  socklen_t peer_size = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0)
+    return name + " is a socket with nobody at its other end";
+  return {};
+}
+
 }  // namespace
+
+bool ChooseDoor32Line(PortMapping* mapping, int handle, std::string* account) {
+  const std::string not_socket = NotAConnectedSocket(handle);
+  if (not_socket.empty()) {
+    mapping->kind = LineKind::kFd;
+    mapping->fd = handle;
+    *account = "descriptor " + std::to_string(handle) +
+               " from the drop file, a connected socket";
+    return true;
+  }
+  if (::isatty(STDIN_FILENO) == 1) {
+    mapping->kind = LineKind::kStdio;
+    *account = "standard input and output, a terminal (" + not_socket + ")";
+    return true;
+  }
+  *account = not_socket + ", and standard input is not a terminal";
+  return false;
+}
 
 bool SameFile(int a, int b) {
   struct stat sa, sb;
@@ -313,6 +350,9 @@ bool LineOpen(Line* line, const PortMapping& mapping) {
       if (IsOpenDescriptor(STDIN_FILENO) && IsOpenDescriptor(STDOUT_FILENO))
         fd = STDIN_FILENO;
       line->blocking = true;
+      break;
+    case LineKind::kDoor32:
+      // Chosen by ChooseDoor32Line before the open: never opened as such.
       break;
   }
   if (fd < 0 && HangUpSignalled()) {

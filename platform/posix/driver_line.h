@@ -86,6 +86,14 @@ bool SameFile(int a, int b);
 /// Opens the line that mapping describes; false when it cannot.
 bool LineOpen(Line* line, const PortMapping& mapping);
 
+/// For a port mapped to door32: the line it stands for, put in mapping's
+/// place with its options kept. That is descriptor handle (the drop file's;
+/// -1 for none) when it really is a connected stream socket the BBS
+/// passed, else standard input and output when standard input is a
+/// terminal. False when it is neither. *account says in words what was
+/// taken, or why nothing was.
+bool ChooseDoor32Line(PortMapping* mapping, int handle, std::string* account);
+
 /// Function 00h: notes the rate; a serial device gets the parameters.
 void LineSetParameters(Line* line, std::uint8_t byte);
 

@@ -58,6 +58,10 @@ bool ParseTarget(int com, std::string_view target, PortMapping* mapping) {
     mapping->kind = LineKind::kStdio;
     return true;
   }
+  if (target == "door32") {
+    mapping->kind = LineKind::kDoor32;
+    return true;
+  }
   if (StartsWith(target, "fd:")) {
     long fd;
     if (!ParseDecimal(target.substr(3), 0, 1 << 20, &fd)) return false;
@@ -115,7 +119,10 @@ bool StdioIsMapped() {
   for (const int com : MappedPorts()) {
     const std::optional<PortMapping> mapping =
         ParsePortMapping(com, PortMapValue(com));
-    if (mapping && mapping->kind == LineKind::kStdio) return true;
+    if (mapping &&
+        (mapping->kind == LineKind::kStdio ||
+         (mapping->kind == LineKind::kDoor32 && ::isatty(STDIN_FILENO) == 1)))
+      return true;
   }
   return false;
 }

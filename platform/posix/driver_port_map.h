@@ -8,6 +8,9 @@
 //   a path           that serial device or pseudo-terminal
 //   stdio            standard input and output, as the BBS left them
 //   fd:N             descriptor N, inherited open and connected
+//   door32           the descriptor that DOOR32.SYS names, when it is a
+//                    connected stream socket; else standard input and
+//                    output, when standard input is a terminal
 //   tcp:HOST:PORT    a TCP connection that function 04h opens
 //   unix:PATH        a Unix-domain stream socket that function 04h connects to
 //
@@ -21,7 +24,7 @@
 
 namespace platform::posix {
 
-enum class LineKind { kDevice, kStdio, kFd, kTcp, kUnix };
+enum class LineKind { kDevice, kStdio, kFd, kTcp, kUnix, kDoor32 };
 
 struct PortMapping {
   LineKind kind = LineKind::kDevice;
@@ -41,9 +44,11 @@ std::optional<PortMapping> ParsePortMapping(int com, std::string_view value);
 /// The value of FOSSIL_COM<com>; empty when unset.
 std::string PortMapValue(int com);
 
-/// True when some FOSSIL_COM<n> maps a port to standard input and output:
-/// the terminal the program sees is then the caller's, so nothing written
-/// straight to the screen before the banner may go there.
+/// True when some FOSSIL_COM<n> maps a port to standard input and output,
+/// or to door32 while standard input is a terminal (the line may turn out
+/// to be that terminal): the terminal the program sees is then the
+/// caller's, so nothing written straight to the screen before the banner
+/// may go there.
 bool StdioIsMapped();
 
 }  // namespace platform::posix

@@ -30,6 +30,8 @@ TEST(DriverPortMapTest, ValuesGiveTheirLines) {
       {1, "/dev/ttyUSB0",          K::kDevice, "/dev/ttyUSB0", -1, "", "", false, 0},
       {2, "/dev/pts/7,lock=115200",K::kDevice, "/dev/pts/7",   -1, "", "", false, 115200},
       {1, "stdio",                 K::kStdio,  "",             -1, "", "", false, 0},
+      {1, "door32",                K::kDoor32, "",             -1, "", "", false, 0},
+      {1, "door32,telnet",         K::kDoor32, "",             -1, "", "", true,  0},
       {1, "fd:5",                  K::kFd,     "",              5, "", "", false, 0},
       {1, "fd:0,telnet",           K::kFd,     "",              0, "", "", true,  0},
       {1, "tcp:127.0.0.1:2323",    K::kTcp,    "",             -1, "127.0.0.1", "2323", false, 0},
@@ -53,11 +55,11 @@ TEST(DriverPortMapTest, ValuesGiveTheirLines) {
 }
 
 TEST(DriverPortMapTest, MalformedValuesAreRefused) {
-  for (const char* value : {"fd:", "fd:x", "fd:-1", "fd: 3", "tcp:", "tcp:host",
-                            "tcp::23", "tcp:host:0", "tcp:host:65536",
-                            "tcp:host:port", "unix:", "stdio,telnetx", "stdio,",
-                            "/dev/ttyS0,lock=", "/dev/ttyS0,lock=1234",
-                            "/dev/ttyS0,lock=-9600", "fd:3,bogus"}) {
+  for (const char* value :
+       {"fd:", "fd:x", "fd:-1", "fd: 3", "tcp:", "tcp:host", "tcp::23",
+        "tcp:host:0", "tcp:host:65536", "tcp:host:port", "unix:",
+        "stdio,telnetx", "stdio,", "/dev/ttyS0,lock=", "/dev/ttyS0,lock=1234",
+        "/dev/ttyS0,lock=-9600", "fd:3,bogus", "door32,", "door32,lock"}) {
     EXPECT_FALSE(ParsePortMapping(1, value).has_value()) << value;
   }
   const std::string long_path = "unix:" + std::string(200, 'a');

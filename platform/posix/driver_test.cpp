@@ -27,10 +27,12 @@
 
 #include "platform/console.h"
 #include "platform/fossil.h"
+#include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/settings_posix.h"
 #include "platform/posix/signals.h"
 #include "platform/system.h"
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_listener.h"
 
 namespace platform {
@@ -686,6 +688,111 @@ TEST_F(DriverTest, HangUpSignalDropsCarrier) {
     });
     EXPECT_EQ(code, 0) << signal_number;
   }
+}
+
+TEST_F(DriverTest,
+       Door32TakesTheDropFilesDescriptorOnlyIfItIsAConnectedSocket) {
+  int stream[2], datagram[2], pipe_ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, stream), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, datagram), 0);
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  for (const int fd : {stream[0], stream[1], datagram[0], datagram[1],
+                       pipe_ends[0], pipe_ends[1]})
+    Keep(fd);
+  const int listening = Keep(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(
+      ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address),
+      0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  const Pty pty = KeepPty();
+  const int null = Keep(::open("/dev/null", O_RDWR));
+  // A number well above what the test opens meanwhile, left closed.
+  const int closed = ::fcntl(stream[0], F_DUPFD, 500);
+  ::close(closed);
+
+  struct Case {
+    const char* what;
+    int handle;
+    std::string reason;  // empty: the descriptor is taken
+  };
+  const auto name = [](int fd) { return "descriptor " + std::to_string(fd); };
+  const Case cases[] = {
+      {"a connected stream socket", stream[0], ""},
+      {"a listening socket", listening,
+       name(listening) + " is a socket with nobody at its other end"},
+      {"a datagram socket", datagram[0],
+       name(datagram[0]) + " is not a stream socket"},
+      {"a pipe", pipe_ends[0], name(pipe_ends[0]) + " is not a socket"},
+      {"a descriptor not open", closed, name(closed) + " is not open"},
+      {"none", -1, "the drop file names no descriptor"},
+  };
+  for (const Case& c : cases) {
+    for (const bool terminal : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (terminal ? ", on a terminal" : ""));
+      // The choice looks at standard input: made in a child, whose standard
+      // input the test sets, and told back through a pipe.
+      Pipe told;
+      const int code = InChild([&] {
+        ::dup2(terminal ? pty.slave : null, STDIN_FILENO);
+        posix::PortMapping mapping =
+            *posix::ParsePortMapping(1, "door32,telnet");
+        std::string account;
+        const bool chosen =
+            posix::ChooseDoor32Line(&mapping, c.handle, &account);
+        account += mapping.telnet ? " telnet" : "";
+        if (::write(told.write, account.data(), account.size()) < 0)
+          std::_Exit(10);
+        if (!chosen) std::_Exit(1);
+        std::_Exit(
+            mapping.kind == posix::LineKind::kFd && mapping.fd == c.handle ? 2
+            : mapping.kind == posix::LineKind::kStdio                      ? 3
+                                                                           : 4);
+      });
+      told.CloseWrite();
+      const std::string account = told.ReadAll();
+      if (c.reason.empty()) {
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(
+            account,
+            name(c.handle) + " from the drop file, a connected socket telnet");
+      } else if (terminal) {
+        EXPECT_EQ(code, 3);
+        EXPECT_EQ(account, "standard input and output, a terminal (" +
+                               c.reason + ") telnet");
+      } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(account,
+                  c.reason + ", and standard input is not a terminal telnet");
+      }
+    }
+  }
+}
+
+TEST_F(DriverTest, Door32LineCarriesTheDropFilesSocketAndRefusesTheRest) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Keep(pair[0]);
+  Keep(pair[1]);
+  const int null = Keep(::open("/dev/null", O_RDWR));
+  const int code = InChild([&] {
+    ::dup2(null, STDIN_FILENO);
+    ::setenv("FOSSIL_COM1", "door32,telnet", 1);
+    posix::SettingsLoad();
+    FossilDropFileHandle(-1);
+    if (Call(0x04, 0) == 0x1954) std::_Exit(10);
+    FossilDropFileHandle(pair[0]);
+    if (Call(0x04, 0) != 0x1954) std::_Exit(11);
+    // Raw telnet: a 255 doubled out, a command taken out of what comes in.
+    Send(0, "\377A");
+    posix::DriverFlush();
+    if (ReadFor(pair[1], 50) != "\377\377A") std::_Exit(12);
+    WriteAll(pair[1], std::string("\377\361k", 3));
+    if (!DataArrives(0) || Receive(0) != "k") std::_Exit(13);
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(DriverTest, FatalSignalPutsTheTerminalBack) {

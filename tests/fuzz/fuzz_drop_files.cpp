@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       {"door.sys", ConvertDoorSys},
       {"pcboard.sys", ConvertPcBoardSys},
       {"door!.inf", nullptr},  // the door info file itself
+      {"door32.sys", ConvertDoor32Sys},
   };
   const Converter& chosen = kConverters[data[0] % std::size(kConverters)];
   WriteFile(chosen.file, file);

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       if (mapping->path.empty()) __builtin_trap();
       break;
     case LineKind::kStdio:
+    case LineKind::kDoor32:
       break;
   }
   return 0;

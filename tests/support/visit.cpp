@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/door32_sys.h"
 #include "tests/support/printable.h"
 #include "tests/support/screens.h"
 
@@ -120,8 +121,16 @@ const char* LineName(Line line) {
       return "fd_telnet";
     case Line::kUnix:
       return "unix";
+    case Line::kDoor32Socket:
+      return "door32_socket";
+    case Line::kDoor32Stdio:
+      return "door32_stdio";
   }
   return "?";
+}
+
+bool OnStdio(Line line) {
+  return line == Line::kStdio || line == Line::kDoor32Stdio;
 }
 
 std::string SynchronetDoorSys() {
@@ -208,6 +217,15 @@ void Visit::WriteDoorSys(std::string_view bytes) {
   node_.Write("DOOR.SYS", door_sys_);
 }
 
+const Door32Fixture* Visit::Door32() const {
+  const char* bbs = line_ == Line::kDoor32Socket  ? "Synchronet socket"
+                    : line_ == Line::kDoor32Stdio ? "Mystic"
+                                                  : nullptr;
+  for (const Door32Fixture& fixture : kDoor32Fixtures)
+    if (bbs != nullptr && std::string_view(fixture.bbs) == bbs) return &fixture;
+  return nullptr;
+}
+
 std::string Visit::OpenLine(ChildOptions* options) {
   switch (line_) {
     case Line::kTcp:
@@ -217,7 +235,8 @@ std::string Visit::OpenLine(ChildOptions* options) {
       unix_.emplace();
       return unix_->Line();
     case Line::kPty:
-    case Line::kStdio: {
+    case Line::kStdio:
+    case Line::kDoor32Stdio: {
       char name[256];
       if (::openpty(&caller_, &caller_pty_, name, nullptr, nullptr) != 0)
         return "";
@@ -232,7 +251,7 @@ std::string Visit::OpenLine(ChildOptions* options) {
       options->descriptors = {
           {0, caller_pty_}, {1, caller_pty_}, {2, caller_pty_}};
       options->before_exec = [] { return ::ioctl(0, TIOCSCTTY, 0) == 0; };
-      return "stdio";
+      return line_ == Line::kStdio ? "stdio" : "door32";
     }
     case Line::kFd:
     case Line::kFdTelnet: {
@@ -243,6 +262,16 @@ std::string Visit::OpenLine(ChildOptions* options) {
       door_end_ = pair[1];
       options->descriptors.push_back({3, door_end_});
       return line_ == Line::kFd ? "fd:3" : "fd:3,telnet";
+    }
+    case Line::kDoor32Socket: {
+      int pair[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return "";
+      caller_ = pair[0];
+      door_end_ = pair[1];
+      // The descriptor its DOOR32.SYS names.
+      options->descriptors.push_back({5, door_end_});
+      return "door32";
     }
   }
   return "";
@@ -259,18 +288,20 @@ bool Visit::Start(const std::vector<std::string>& environment) {
   }
   for (const std::string& change : environment)
     options.environment.push_back(change);
-  if (line_ != Line::kStdio) {
+  if (!OnStdio(line_)) {
     // The sysop's terminal, with the door's standard output and error on
     // a pipe that records the local screen after the banner.
     options.descriptors.push_back({1, local_.write});
     options.descriptors.push_back({2, local_.write});
   }
-  child_.emplace(node_.Start({"DOOR"}, options));
+  if (const Door32Fixture* door32 = Door32())
+    node_.Write(door32->name, door32->bytes);
+  child_.emplace(node_.Start({Door32() != nullptr ? "DR32" : "DOOR"}, options));
   local_.CloseWrite();
   ::fcntl(local_.read, F_SETFL, O_NONBLOCK);
   if (door_end_ >= 0) ::close(door_end_);
   door_end_ = -1;
-  if (line_ != Line::kStdio) console_ = child_->OpenChildTerminal();
+  if (!OnStdio(line_)) console_ = child_->OpenChildTerminal();
   if (tcp_) caller_ = tcp_->Accept(5000);
   if (unix_) caller_ = unix_->Accept(5000);
   return caller_ >= 0;
@@ -402,7 +433,7 @@ std::string Visit::TerminalsProblem() const {
     if (!SameSettings(caller_pty_before_, now))
       return "the caller's pty was left with other settings";
   }
-  if (line_ == Line::kStdio) return {};
+  if (OnStdio(line_)) return {};
   if (console_ < 0 || ::tcgetattr(console_, &now) != 0)
     return "the sysop's terminal cannot be looked at";
   // As the test's terminal starts: line editing, echo and signals on.
@@ -421,14 +452,18 @@ std::string Visit::NodeFilesProblem() const {
     }
     ::closedir(dir);
   }
-  const std::set<std::string> expected = {"vosk11d", "vosk11d.ovr", "DOOR.SYS",
-                                          "door!.inf"};
+  std::set<std::string> expected = {"vosk11d", "vosk11d.ovr", "DOOR.SYS",
+                                    "door!.inf"};
+  const Door32Fixture* door32 = Door32();
+  if (door32 != nullptr) expected.insert(door32->name);
   if (names != expected) {
     std::string listing;
     for (const std::string& name : names) listing += " " + name;
     return "the node directory holds" + listing;
   }
   if (node_.Read("DOOR.SYS") != door_sys_) return "DOOR.SYS changed";
+  if (door32 != nullptr && node_.Read(door32->name) != door32->bytes)
+    return std::string(door32->name) + " changed";
   if (node_.Read("door!.inf") != kVisitDoorInfo)
     return "door!.inf holds " + Printable(node_.Read("door!.inf"));
   if (node_.Read("vosk11d.ovr") != BuiltTextStore())

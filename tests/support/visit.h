@@ -6,8 +6,9 @@
 // signals, its environment, its descriptors) is written down once.
 //
 // A Visit is one caller on one kind of line: a node directory holding the
-// door, its text store and a DOOR.SYS for COM1; the keyword DOOR; FOSSIL_COM1
-// mapped to the line, whose far end the test holds. The test reads what the
+// door, its text store and a DOOR.SYS for COM1; the keyword DOOR (on a
+// door32 line DR32, with a BBS's DOOR32.SYS beside it); FOSSIL_COM1 mapped
+// to the line, whose far end the test holds. The test reads what the
 // door sends and answers the prompts by a list of rules or by hand. The
 // sysop has a terminal of the door's own, and the door's standard output and
 // error (the local screen from the banner on) go to a pipe that the test
@@ -25,6 +26,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_listener.h"
+
+struct Door32Fixture;
 
 /// Starts the door at program (an installed copy) as a BBS starts it: a
 /// session of its own, every signal at its default, none of this machine's
@@ -61,12 +64,28 @@ const std::string& BuiltTextStore();
 /// maps them: a TCP connection the door opens, a pseudo-terminal it opens
 /// by name, standard input and output on the caller's terminal, an
 /// inherited socket (plain and carrying raw telnet), a Unix-domain socket
-/// the door connects to.
-enum class Line { kTcp, kPty, kStdio, kFd, kFdTelnet, kUnix };
-inline constexpr Line kEveryLine[] = {Line::kTcp, Line::kPty,      Line::kStdio,
-                                      Line::kFd,  Line::kFdTelnet, Line::kUnix};
-/// A name for test names: tcp, pty, stdio, fd, fd_telnet, unix.
+/// the door connects to; and door32, which takes the line DOOR32.SYS names
+/// (the keyword DR32): Synchronet's socket, or Mystic's handle 0, standard
+/// input and output on the caller's terminal.
+enum class Line {
+  kTcp,
+  kPty,
+  kStdio,
+  kFd,
+  kFdTelnet,
+  kUnix,
+  kDoor32Socket,
+  kDoor32Stdio
+};
+inline constexpr Line kEveryLine[] = {
+    Line::kTcp,      Line::kPty,  Line::kStdio,        Line::kFd,
+    Line::kFdTelnet, Line::kUnix, Line::kDoor32Socket, Line::kDoor32Stdio};
+/// A name for test names: tcp, pty, stdio, fd, fd_telnet, unix,
+/// door32_socket, door32_stdio.
 const char* LineName(Line line);
+/// True for a line on standard input and output: the door's terminal is
+/// the caller's, and there is no local copy.
+bool OnStdio(Line line);
 
 /// DOOR.SYS as a small BBS writes it for COM1 at 38400: the lines the door
 /// reads (1 the port, 5 the rate, 10 the name) and a few it passes over.
@@ -166,6 +185,9 @@ class Visit {
  private:
   // The line's far end for the test and what FOSSIL_COM1 maps for the door.
   std::string OpenLine(ChildOptions* options);
+  // DOOR32.SYS as the BBS of a door32 line writes it; nullptr for the
+  // others.
+  const Door32Fixture* Door32() const;
   void AnswerPrompts();
 
   Line line_;
