@@ -171,15 +171,23 @@ Child Child::Start(const std::function<void()>& run,
       for (int fd = 0; fd <= 2; ++fd) ::dup2(slave, fd);
       if (slave > 2) ::close(slave);
     }
-    for (const auto& [child_fd, test_fd] : options.descriptors) {
-      if (test_fd < 0) {
+    // Each test's descriptor is first copied out of the way, above every
+    // number a child is given: one entry's number may be another's test
+    // descriptor, which must not be overwritten before its own turn.
+    constexpr int kOutOfTheWay = 600;
+    std::vector<std::pair<int, int>> moved;
+    for (const auto& [child_fd, test_fd] : options.descriptors)
+      moved.emplace_back(
+          child_fd, test_fd < 0 ? -1 : ::fcntl(test_fd, F_DUPFD, kOutOfTheWay));
+    for (const auto& [child_fd, copy] : moved) {
+      if (copy < 0) {
         ::close(child_fd);
-      } else if (test_fd == child_fd) {
-        ::fcntl(child_fd, F_SETFD, 0);  // keep it across exec
       } else {
-        ::dup2(test_fd, child_fd);
+        ::dup2(copy, child_fd);  // kept across exec
       }
     }
+    for (const auto& entry : moved)
+      if (entry.second >= 0) ::close(entry.second);
     if (options.close_others) {
       for (int fd = 3; fd < 1024; ++fd) {
         const bool given =
