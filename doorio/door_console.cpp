@@ -23,6 +23,13 @@ bool IsLocal(std::uint16_t baud, std::uint8_t port) {
   return port == 0 || baud == 0;
 }
 
+// How the door ends once its caller has hung up, said to the sysop log.
+[[gnu::noinline]] void HangUpSeen(std::uint8_t port) {
+  platform::SysopLogCause("the caller hung up: COM" + std::to_string(port) +
+                          " lost its carrier");
+  platform::SysopLogEnd(platform::kExitError);
+}
+
 std::string FirstTwoDigits(std::uint8_t value) {
   return std::to_string(value).substr(0, 2);
 }
@@ -55,10 +62,18 @@ std::string FirstTwoDigits(std::uint8_t value) {
   std::uint16_t polls = 0;
   bool caller_data = false;
   bool local_key = false;
+  bool hang_up_seen = false;
   do {
     if (polls % 100 == 0 && !CarrierDetected(baud, port)) HangUpExit(port);
-    caller_data =
-        (FossilCall(platform::kFossilStatus, port) & kDataWaiting) != 0;
+    const std::uint16_t status = FossilCall(platform::kFossilStatus, port);
+    caller_data = (status & kDataWaiting) != 0;
+    // A carrier once lost stays lost: the next carrier test ends the door
+    // through HangUpExit. Its end line is written now, as a BBS may kill
+    // the door before that test comes.
+    if ((status & kCarrier) == 0 && !hang_up_seen) {
+      hang_up_seen = true;
+      HangUpSeen(port);
+    }
     platform::Delay(kPollMs);
     ++polls;
     local_key = platform::LocalKeyPressed();
@@ -102,8 +117,7 @@ void DoorStatusBlock(std::string_view message) {
 
 // Not inlined into DoorWrite's loop, which it ends.
 [[gnu::noinline]] void HangUpExit(std::uint8_t port) {
-  platform::SysopLogCause("the caller hung up: COM" + std::to_string(port) +
-                          " lost its carrier");
+  HangUpSeen(port);
   FossilCall(platform::kFossilDeinitialize, port);
   // A small d on purpose: a hang-up reads apart from FossilDeinit's "Driver".
   DoorStatusBlock(" Fossil driver de-initialized.");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "doorio/door_console.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,18 @@ TEST_F(DoorConsoleTest, CarrierLostWhileWaitingHangsUpAtTheNextHundredthPoll) {
   EXPECT_EQ(fake::NowMs(), 100 * 10);
   EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
   EXPECT_EQ(fake::SysopCause(), "the caller hung up: COM2 lost its carrier");
+  // The end line as soon as a poll's status shows the carrier gone (poll 1,
+  // after one pause), long before the release and its status block.
+  const std::vector<std::string>& events = fake::Events();
+  const std::string end =
+      "log end: exit code 1: the caller hung up: COM2 lost its carrier";
+  std::size_t waits = 0;
+  std::size_t at = 0;
+  while (at < events.size() && events[at] != end)
+    waits += events[at++] == "wait 10";
+  ASSERT_LT(at, events.size());
+  EXPECT_EQ(waits, 1u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), end), 1);
 }
 
 TEST_F(DoorConsoleTest, InactivityLimitIs18000Polls) {
@@ -193,7 +206,12 @@ TEST_F(DoorConsoleTest, HangUpSendsNothingToTheCaller) {
   ASSERT_EQ(fake::FossilCalls().size(), 1u);
   EXPECT_EQ(fake::FossilCalls()[0].ah, 0x05);
   EXPECT_EQ(fake::FossilCalls()[0].dx, 2);
-  EXPECT_EQ(Without(fake::Events(), "fossil").size(), 5u);
+  // The end line first, then the release and its status block.
+  ASSERT_FALSE(fake::Events().empty());
+  EXPECT_EQ(fake::Events()[0],
+            "log end: exit code 1: the caller hung up: COM3 lost its carrier");
+  EXPECT_EQ(fake::Events()[1], "fossil 05h al=00 dx=2");
+  EXPECT_EQ(Without(Without(fake::Events(), "fossil"), "log").size(), 5u);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // menu, a paper and its prompts, the farewell.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/printable.h"
@@ -105,6 +107,44 @@ TEST(CarrierLossTest, ADropDuringTheFarewellEndsWithTheFarewellOrAHangUp) {
   }
   EXPECT_EQ(door.TerminalsProblem(), "");
   EXPECT_EQ(door.NodeFilesProblem(), "");
+}
+
+TEST(CarrierLossTest, TheEndLineIsWrittenBeforeABbsKillsTheDoor) {
+  // A BBS that closes the caller's socket and kills the door a tenth of a
+  // second later: the door has not yet reached its next once-a-second
+  // carrier test at a prompt, nor its release, but the log has the end.
+  struct Moment {
+    const char* where;
+    const char* key;  // typed there, so that a screen starts coming
+  };
+  const Moment moments[] = {{"main menu's prompt", nullptr}, {"foreword", "A"}};
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.where);
+    TempDir logs;
+    Visit door;
+    std::vector<PromptRule> rules = ReadPaperThirteenRules();
+    for (PromptRule& rule : rules)
+      if (rule.marker == kMainMenuMarker) rule.keys.clear();
+    door.Answer(rules);
+    ASSERT_TRUE(door.Start({"VOSK11D_LOG=" + logs.File("sysop.log")}));
+    ASSERT_TRUE(door.ReadUntil(kMainMenuMarker)) << Printable(door.Received());
+    door.ReadRest();
+    if (moment.key != nullptr) door.Type(moment.key);
+    door.HangUp();
+    std::this_thread::sleep_for(milliseconds(100));
+    ::kill(door.pid(), SIGKILL);
+    const int code = door.Wait(5000);
+    // Mid-screen the door may have ended by itself within the tenth; at a
+    // prompt it is still waiting for its carrier test.
+    if (moment.key == nullptr) {
+      EXPECT_EQ(code, 128 + SIGKILL);
+    }
+    const std::string log = logs.Read("sysop.log");
+    EXPECT_NE(log.find("]: end: exit code 1: the caller hung up: COM1 lost "
+                       "its carrier\n"),
+              std::string::npos)
+        << log;
+  }
 }
 
 }  // namespace

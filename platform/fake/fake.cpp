@@ -44,6 +44,7 @@ struct State {
   std::string sysop_cause;
   std::string standard_output;
   bool answer_exit = false;
+  int ended_with = -1;  // the code of the end line written, if any
   bool record_events = true;
   long now_ms = 0;
   int drop_file_handle = -2;
@@ -217,6 +218,9 @@ void SysopLogCause(std::string_view cause) {
 
 void SysopLogEnd(int code) {
   auto& state = FakePlatform();
+  // As the real log: written again only with another code.
+  if (state.ended_with == code) return;
+  state.ended_with = code;
   const std::string line =
       "end: exit code " + std::to_string(code) +
       (state.sysop_cause.empty() ? std::string() : ": " + state.sysop_cause);
