@@ -2,17 +2,20 @@
 // vosk_bench: what the door costs a BBS and a caller, each figure beside
 // its floor, measured on this machine in this run. A floor is a small C
 // program that does only what the figure's work cannot do without: the
-// start-up's copies the whole store to the same kind of line; the
-// delivery's writes the same bytes with the same 10 ms pauses in the same
-// places; the idle wait's is the bare 10 ms poll loop.
+// start-up's and the memory's connects to the same kind of line, writes the
+// same first screen and holds the line (linked statically); the delivery's
+// writes the same bytes with the same 10 ms pauses in the same places; the
+// idle wait's is the bare 10 ms poll loop.
 //
-//   vosk_bench [--runs N] [--idle SECONDS] [--together N] [--smoke]
+//   vosk_bench [--runs N] [--idle SECONDS] [--idle-runs N] [--together N]
+//              [--smoke]
 //
 // Every figure is the median of its runs, with the smallest and largest
-// value after it. --smoke makes one short pass that checks the figures can
-// be taken at all; the test suite runs it.
+// value after it; door and floor runs are interleaved, and a ratio is the
+// median of the ratios of the runs taken together. --smoke makes one short
+// pass that checks the figures can be taken at all (no target counts
+// there); the test suite runs it.
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +33,10 @@
 namespace {
 
 struct Settings {
-  int runs = 7;       // start-up runs: three times this many
-  int visits = 7;     // paper 83 read whole, door and floors
-  int idle_runs = 5;  // of each kind of wait, side by side
-  double idle_seconds = 30;
+  int runs = 7;             // start-up runs: three times this many
+  int visits = 7;           // paper 83 read whole, door and floors
+  int idle_runs = 7;        // rounds of each kind of wait beside its floor
+  double idle_seconds = 8;  // a round
   int simultaneous = 32;
   bool smoke = false;
 };
@@ -81,12 +84,12 @@ struct Target {
 };
 
 int failures = 0;
-int targets_missed = 0;
+std::vector<std::string> targets_met, targets_missed;
 
 void Line(const std::string& what, const std::string& door,
           const std::string& floor, const std::string& ratio,
           const std::string& target, const std::string& verdict) {
-  std::printf("%-38s %-26s %-26s %-7s %-11s %s\n", what.c_str(), door.c_str(),
+  std::printf("%-42s %-24s %-24s %-7s %-9s %s\n", what.c_str(), door.c_str(),
               floor.c_str(), ratio.c_str(), target.c_str(), verdict.c_str());
 }
 
@@ -132,7 +135,8 @@ void Row(const std::string& what, const Spread& door, const Spread& floor,
         break;
     }
     verdict = (met ? "met" : "NOT MET") + verdict;
-    if (!met) ++targets_missed;
+    const std::string named = what + " " + target.text + ": " + ratio;
+    (met ? targets_met : targets_missed).push_back(named);
   }
   Line(what, Shown(door, format), Shown(floor, format), ratio, target.text,
        verdict);
@@ -160,6 +164,8 @@ std::optional<Settings> ParseArguments(int argc, char** argv) {
       settings.runs = settings.visits = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--idle" && has_value) {
       settings.idle_seconds = std::max(0.1, std::atof(argv[++i]));
+    } else if (arg == "--idle-runs" && has_value) {
+      settings.idle_runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--together" && has_value) {
       settings.simultaneous = std::max(1, std::atoi(argv[++i]));
     } else {
@@ -178,42 +184,57 @@ void SideBySide(int count, const std::function<void(int)>& body) {
 
 double Mib(long kib) { return kib < 0 ? -1 : double(kib) / 1024; }
 
-// Process start to the first byte of the banner, beside the C copy of the
-// whole store to the same kind of line.
-void StartUpRows(const Settings& settings, const Programs& programs) {
+// Before the fork to the last byte of the first screen, beside the static
+// floor that connects to the same line and writes the same screen. The
+// remote line's first screen, for the memory rows' floor.
+std::string StartUpRows(const Settings& settings, const Programs& programs) {
+  std::string remote_screen;
   for (const LineKind kind : {LineKind::kRemote, LineKind::kLocal}) {
-    std::vector<double> door, whole, first;
+    std::vector<StartUp> doors, floors;
     // Alternated, so a slow moment of the machine hits both alike.
     for (int i = 0; i < (settings.smoke ? 1 : settings.runs * 3); ++i) {
-      door.push_back(DoorStartUpMs(programs, kind));
-      const StoreCopy copy = CopyStore(programs, kind);
-      Report("store copy", copy.error);
-      whole.push_back(copy.whole_ms);
-      first.push_back(copy.first_ms);
+      doors.push_back(DoorStartUp(programs, kind));
+      Report("start-up", doors.back().error);
+      if (doors.back().screen.empty()) continue;
+      floors.push_back(FloorStartUp(programs, kind, doors.back().screen));
+      Report("start-up floor", floors.back().error);
     }
-    Row(kind == LineKind::kRemote ? "start-up, remote (TCP line), ms"
-                                  : "start-up, local (stdout), ms",
-        Of(door), Of(whole), "%.2f", {Target::kRatio, 1.5, "<= 1.5x"});
-    Row("  beside the copy's first byte", Of(door), Of(first), "%.2f");
+    std::vector<double> wall[2], cpu[2], faults[2], wall_ratios, cpu_ratios;
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+      for (int side = 0; side < 2; ++side) {
+        const StartUp& start = side == 0 ? doors[i] : floors[i];
+        wall[side].push_back(start.wall_ms);
+        cpu[side].push_back(start.cpu_ms);
+        faults[side].push_back(double(start.faults));
+      }
+      if (doors[i].wall_ms > 0 && floors[i].wall_ms > 0)
+        wall_ratios.push_back(doors[i].wall_ms / floors[i].wall_ms);
+      if (doors[i].cpu_ms > 0 && floors[i].cpu_ms > 0)
+        cpu_ratios.push_back(doors[i].cpu_ms / floors[i].cpu_ms);
+    }
+    const Spread wall_ratio = Of(wall_ratios), cpu_ratio = Of(cpu_ratios);
+    const std::string what = kind == LineKind::kRemote
+                                 ? "start-up, remote (TCP line), "
+                                 : "start-up, local (stdout), ";
+    Row(what + "wall ms", Of(wall[0]), Of(wall[1]), "%.2f",
+        {Target::kRatio, 1.3, "<= 1.3x"},
+        wall_ratio.ok ? wall_ratio.median : -1);
+    Row(what + "CPU ms", Of(cpu[0]), Of(cpu[1]), "%.2f",
+        {Target::kRatio, 1.3, "<= 1.3x"}, cpu_ratio.ok ? cpu_ratio.median : -1);
+    Row("  page faults", Of(faults[0]), Of(faults[1]), "%.0f");
+    if (kind == LineKind::kRemote && !doors.empty()) {
+      remote_screen = doors.front().screen;
+      std::printf("  first screen: %zu bytes; the floor linked %s\n",
+                  remote_screen.size(), REFERENCE_SCREEN_LINKING);
+    }
   }
+  return remote_screen;
 }
 
-// The CPUs the bench may use, the highest first: the lowest are where the
-// machine's own work tends to go.
-std::vector<int> UsableCpus() {
-  cpu_set_t set;
-  std::vector<int> cpus;
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  return cpus;
-}
-
-// The main menu waiting for a key, each kind of wait beside a bare pause
-// of its own, all of them side by side. What a wake-up costs differs from
-// one CPU to the next by more than the door adds to it, so each visit and
-// its bare pause are kept on one CPU together, and no other pair shares it
-// while there are CPUs enough.
+// The main menu waiting for a key, each kind of wait beside a bare 10 ms
+// poll, in rounds: in each one a visit of every kind and a floor for each
+// run side by side, on whatever CPUs the system gives them, and a kind's
+// ratio is the median of its rounds' ratios.
 void IdleRows(const Settings& settings, const Programs& programs) {
   struct Kind {
     const char* what;
@@ -225,48 +246,42 @@ void IdleRows(const Settings& settings, const Programs& programs) {
       {"idle, remote, keyboard /dev/null",
        LineKind::kRemote,
        false,
-       {Target::kRatio, 1.15, "<= 1.15x"}},
+       {Target::kRatio, 1.1, "<= 1.1x"}},
       {"idle, remote, keyboard a terminal",
        LineKind::kRemote,
        true,
-       {Target::kRatio, 1.15, "<= 1.15x"}},
+       {Target::kRatio, 1.1, "<= 1.1x"}},
       {"idle, local (blocking read)", LineKind::kLocal, false, {}},
   };
   constexpr std::size_t kKinds = std::size(kinds);
-  const std::size_t pairs =
-      static_cast<std::size_t>(settings.idle_runs) * kKinds;
-  // The smoke run goes among the test suite's own processes: it is held to
-  // no CPU, where one busy CPU could starve it.
-  const std::vector<int> cpus =
-      settings.smoke ? std::vector<int>() : UsableCpus();
-  // Pair p is kind p % kKinds; its visit is at 2p, its bare pause at 2p + 1.
-  std::vector<IdleCost> costs(2 * pairs);
-  SideBySide(static_cast<int>(costs.size()), [&](int i) {
-    const std::size_t pair = static_cast<std::size_t>(i) / 2;
-    const int cpu = cpus.empty() ? -1 : cpus[pair % cpus.size()];
-    IdleCost& cost = costs[static_cast<std::size_t>(i)];
-    if (i % 2 == 1) {
-      cost = IdleReference(programs, settings.idle_seconds, cpu);
-      return;
-    }
-    const Kind& kind = kinds[pair % kKinds];
-    VisitPlan idle;
-    idle.kind = kind.line;
-    idle.keyboard_terminal = kind.keyboard_terminal;
-    idle.read_paper = false;
-    idle.idle_seconds = settings.idle_seconds;
-    idle.hang_up = settings.smoke;
-    idle.cpu = cpu;
-    const VisitResult visit = Visit(programs, idle);
-    Report("idle visit", visit.error);
-    cost = visit.idle;
-  });
+  const std::size_t rounds = static_cast<std::size_t>(settings.idle_runs);
+  // Round r, kind k: the visit at 2 (r kKinds + k), its floor just after.
+  std::vector<IdleCost> costs(2 * kKinds * rounds);
+  for (std::size_t round = 0; round < rounds; ++round) {
+    SideBySide(static_cast<int>(2 * kKinds), [&](int i) {
+      const std::size_t k = static_cast<std::size_t>(i) / 2;
+      IdleCost& cost = costs[2 * (round * kKinds + k) + (i % 2)];
+      if (i % 2 == 1) {
+        cost = IdleReference(programs, settings.idle_seconds);
+        return;
+      }
+      VisitPlan idle;
+      idle.kind = kinds[k].line;
+      idle.keyboard_terminal = kinds[k].keyboard_terminal;
+      idle.read_paper = false;
+      idle.idle_seconds = settings.idle_seconds;
+      idle.hang_up = settings.smoke;
+      const VisitResult visit = Visit(programs, idle);
+      Report("idle visit", visit.error);
+      cost = visit.idle;
+    });
+  }
   for (std::size_t k = 0; k < kKinds; ++k) {
     std::vector<double> door_cpu, floor_cpu, door_wakeups, floor_wakeups,
         ratios;
-    for (std::size_t pair = k; pair < pairs; pair += kKinds) {
-      const IdleCost& door = costs[2 * pair];
-      const IdleCost& floor = costs[2 * pair + 1];
+    for (std::size_t round = 0; round < rounds; ++round) {
+      const IdleCost& door = costs[2 * (round * kKinds + k)];
+      const IdleCost& floor = costs[2 * (round * kKinds + k) + 1];
       door_cpu.push_back(door.cpu_fraction * 100);
       floor_cpu.push_back(floor.cpu_fraction * 100);
       door_wakeups.push_back(door.wakeups_per_second);
@@ -295,6 +310,40 @@ double CpuNs(const VisitResult& visit) { return double(visit.reaped.cpu_ns); }
 double PerByteNs(const VisitResult& visit) {
   if (visit.startup_cpu_ns < 0 || visit.bytes <= 0) return -1;
   return (CpuNs(visit) - double(visit.startup_cpu_ns)) / double(visit.bytes);
+}
+
+// User instructions a byte of paper 83 costs, door and floor, as callgrind
+// counts them: a visit that reads the paper less one that does not, over
+// the bytes between them, so that the start-up and the menus cancel out.
+void InstructionRows(const Programs& programs,
+                     const std::vector<Segment>& paper) {
+  const char* what = "  output, user instructions/byte";
+  if (programs.valgrind.empty() || paper.empty()) {
+    Line(what, "-", "-", "-", "", "(no valgrind here)");
+    return;
+  }
+  VisitPlan plan;
+  plan.count_instructions = true;
+  const VisitResult reading = Visit(programs, plan);
+  plan.read_paper = false;
+  const VisitResult menus = Visit(programs, plan);
+  Report("counted visit", reading.error);
+  Report("counted visit", menus.error);
+  const VisitResult floor_reading =
+      ReplayPages(programs, paper, kPausesPerKey, 0, true);
+  const VisitResult floor_menus =
+      ReplayPages(programs, menus.segments, kPausesPerKey, 0, true);
+  Report("counted reference pages", floor_reading.error);
+  Report("counted reference pages", floor_menus.error);
+  const auto per_byte = [](const VisitResult& more, const VisitResult& less) {
+    const std::int64_t bytes = more.bytes - less.bytes;
+    if (more.instructions < 0 || less.instructions < 0 || bytes <= 0)
+      return Single(0, false);
+    return Single(double(more.instructions - less.instructions) / double(bytes),
+                  true);
+  };
+  Row(what, per_byte(reading, menus), per_byte(floor_reading, floor_menus),
+      "%.1f");
 }
 
 // Paper 83 read whole, the caller answering each prompt at once, beside the
@@ -342,7 +391,7 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs) {
     delivery.pages += segment.page ? 1 : 0;
 
   Row("delivery after start-up, CPU ns/byte", Of(door.per_byte),
-      Of(paused.per_byte), "%.1f", {Target::kRatio, 1.3, "<= 1.3x"});
+      Of(paused.per_byte), "%.1f", {Target::kRatio, 1.1, "<= 1.1x"});
   Row("  the line's own (no pauses)", Of(door.per_byte), Of(plain.per_byte),
       "%.1f");
   Row("  start-up part, CPU ms", Of(door.startup_ms), Of(paused.startup_ms),
@@ -353,6 +402,7 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs) {
   Row("  the line's own (no pauses)", Of(door.turns), Of(plain.turns), "%.2f");
   std::printf("  delivered a visit: %lld bytes, %zu page turns\n",
               static_cast<long long>(delivery.bytes), delivery.pages);
+  if (!settings.smoke) InstructionRows(programs, delivery.segments);
   return delivery;
 }
 
@@ -377,19 +427,20 @@ double TogetherMib(int count, const std::function<long(void (*)())>& one) {
 }
 
 // Proportional size beside proportional size: the door at its last main
-// menu, the store copy once it has copied everything.
+// menu, the start-up floor once its screen has gone out.
 void MemoryRows(const Settings& settings, const Programs& programs,
-                const Delivery& delivery) {
-  std::vector<double> copy_pss, copy_peak;
+                const Delivery& delivery, const std::string& screen) {
+  std::vector<double> floor_pss;
   for (int i = 0; i < settings.runs; ++i) {
-    const StoreCopy copy = CopyStore(programs, LineKind::kRemote);
-    Report("store copy", copy.error);
-    copy_pss.push_back(Mib(copy.pss_kib));
-    copy_peak.push_back(Mib(copy.reaped.usage.ru_maxrss));
+    const StartUp floor =
+        FloorStartUp(programs, LineKind::kRemote, screen, [] {});
+    Report("memory floor", floor.error);
+    floor_pss.push_back(Mib(floor.pss_kib));
   }
-  Row("memory, one visit, proportional MiB", Of(delivery.pss_mib), Of(copy_pss),
-      "%.2f", {Target::kLimit, 1.0, "<= 1 MiB"});
-  Row("  peak resident MiB", Of(delivery.peak_mib), Of(copy_peak), "%.2f");
+  Row("memory, one visit, proportional MiB", Of(delivery.pss_mib),
+      Of(floor_pss), "%.2f", {Target::kLimit, 1.0, "<= 1 MiB"});
+  Line("  peak resident MiB", Shown(Of(delivery.peak_mib), "%.2f"), "-", "-",
+       "", "");
 
   const int n = settings.simultaneous;
   VisitPlan plan;
@@ -400,16 +451,16 @@ void MemoryRows(const Settings& settings, const Programs& programs,
     Report("simultaneous visit", visit.error);
     return visit.error.empty() ? visit.pss_kib : -1;
   });
-  const double copies = TogetherMib(n, [&](void (*barrier)()) {
-    const StoreCopy copy = CopyStore(programs, LineKind::kRemote, barrier);
-    Report("simultaneous store copy", copy.error);
-    return copy.error.empty() ? copy.pss_kib : -1;
+  const double floors = TogetherMib(n, [&](void (*barrier)()) {
+    const StartUp floor =
+        FloorStartUp(programs, LineKind::kRemote, screen, barrier);
+    Report("simultaneous floor", floor.error);
+    return floor.error.empty() ? floor.pss_kib : -1;
   });
-  char what[64], target[32];
+  char what[64];
   std::snprintf(what, sizeof what, "memory, %d visits, proportional MiB", n);
-  std::snprintf(target, sizeof target, "<= %d MiB", n);
-  Row(what, Single(door, door >= 0), Single(copies, copies >= 0), "%.1f",
-      {Target::kLimit, double(n), target});
+  Row(what, Single(door, door >= 0), Single(floors, floors >= 0), "%.1f",
+      {Target::kRatio, 2.0, "<= 2x"});
 }
 
 // The figures are only as good as the visit behind them.
@@ -430,25 +481,32 @@ void CheckVisitWhole(const Delivery& delivery) {
 int main(int argc, char** argv) {
   const std::optional<Settings> settings = ParseArguments(argc, argv);
   if (!settings) {
-    std::fprintf(stderr,
-                 "usage: vosk_bench [--runs N] [--idle SECONDS] [--together N] "
-                 "[--smoke]\n");
+    std::fprintf(
+        stderr,
+        "usage: vosk_bench [--runs N] [--idle SECONDS] [--idle-runs N] "
+        "[--together N] [--smoke]\n");
     return 2;
   }
-  const Programs programs{VOSK_BINARY, VOSK_TEXT_STORE, REFERENCE_START,
-                          REFERENCE_PAGES, REFERENCE_IDLE};
+  const Programs programs{VOSK_BINARY, REFERENCE_SCREEN, REFERENCE_PAGES,
+                          REFERENCE_IDLE, settings->smoke ? "" : VALGRIND};
   std::printf(
       "vosk_bench: %s, %d runs a figure (median [lowest-highest]), %ld CPUs\n",
       programs.door.c_str(), settings->runs, ::sysconf(_SC_NPROCESSORS_ONLN));
   Line("figure", "vosk11d", "floor", "ratio", "target", "");
 
-  StartUpRows(*settings, programs);
+  const std::string screen = StartUpRows(*settings, programs);
   IdleRows(*settings, programs);
   const Delivery delivery = DeliveryRows(*settings, programs);
-  MemoryRows(*settings, programs, delivery);
+  if (!screen.empty()) MemoryRows(*settings, programs, delivery, screen);
   if (settings->smoke) CheckVisitWhole(delivery);
 
-  std::printf("%d figure(s) failed, %d target(s) not met\n", failures,
-              targets_missed);
+  std::printf(
+      "\n%d figure(s) failed; targets: %zu met, %zu NOT MET%s\n", failures,
+      targets_met.size(), targets_missed.size(),
+      settings->smoke ? " (a smoke run: its figures mean nothing)" : "");
+  for (const std::string& target : targets_met)
+    std::printf("  met      %s\n", target.c_str());
+  for (const std::string& target : targets_missed)
+    std::printf("  NOT MET  %s\n", target.c_str());
   return failures == 0 ? 0 : 1;
 }

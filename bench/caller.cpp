@@ -3,10 +3,10 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
@@ -33,13 +33,6 @@ constexpr Prompt kPrompts[] = {
   {"\033[19;47H",                                   0,   false},  // main menu
 };
 // clang-format on
-
-std::size_t ReadFileSize(const std::string& path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0
-             ? static_cast<std::size_t>(status.st_size)
-             : 0;
-}
 
 std::string DoorSys(LineKind kind) {
   const char* port = kind == LineKind::kRemote ? "COM1:" : "COM0:";
@@ -101,11 +94,10 @@ struct Started {
 // to connect.
 void Start(Started* started, const std::vector<std::string>& argv,
            LineKind kind, const TempDir& directory, LoopbackListener* listener,
-           bool keyboard_terminal = false, int cpu = -1) {
+           bool keyboard_terminal = false) {
   SpawnOptions options;
   options.directory = directory.path();
   options.keyboard_terminal = keyboard_terminal;
-  options.cpu = cpu;
   if (kind == LineKind::kRemote) {
     options.environment.push_back("FOSSIL_COM1=" + listener->Line());
     Spawn(argv, options, &started->spawned);
@@ -129,6 +121,49 @@ std::string Where(const std::string& received) {
   for (const char c : received.substr(tail))
     shown += (c >= 32 && c < 127) ? c : '.';
   return " after " + std::to_string(received.size()) + " bytes: ..." + shown;
+}
+
+// argv as run under callgrind, which writes its count to out.
+std::vector<std::string> Counted(const Programs& programs,
+                                 std::vector<std::string> argv,
+                                 const std::string& out) {
+  argv.insert(argv.begin(), {programs.valgrind, "--tool=callgrind",
+                             "--callgrind-out-file=" + out});
+  return argv;
+}
+
+// The instructions callgrind counted, from its file; -1 when there is none.
+std::int64_t CountedInstructions(const std::string& out) {
+  std::ifstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    for (const std::string_view label : {"totals: ", "summary: "})
+      if (line.starts_with(label))
+        return std::strtoll(line.c_str() + label.size(), nullptr, 10);
+  }
+  return -1;
+}
+
+// Reads until the first screen has come whole: the door's up to its first
+// prompt, or screen_size bytes; false when it did not come.
+bool AwaitFirstScreen(Link* link, std::size_t screen_size) {
+  for (;;) {
+    if (screen_size > 0
+            ? link->received.size() >= screen_size
+            : link->received.find(kPrompts[0].text) != std::string::npos)
+      return true;
+    if (!link->ReadSome(kStepTimeoutMs)) return false;
+  }
+}
+
+// The start's figures, once its first screen has come whole.
+void TakeStartUp(StartUp* start, const Started& started,
+                 std::int64_t before_fork_ns) {
+  const ProcessSample sample = SampleProcess(started.spawned.child->pid());
+  start->wall_ms = double(started.link.last_read_ns - before_fork_ns) / 1e6;
+  if (!sample.ok) return;
+  start->cpu_ms = double(sample.cpu_ns) / 1e6;
+  start->faults = sample.faults;
 }
 
 // Waits for the program's first bytes; its CPU time then, or -1.
@@ -202,61 +237,63 @@ IdleCost Watch(int pid, double seconds) {
 
 }  // namespace
 
-IdleCost IdleReference(const Programs& programs, double seconds, int cpu) {
+IdleCost IdleReference(const Programs& programs, double seconds) {
   Spawned spawned;
-  SpawnOptions options;
-  options.cpu = cpu;
-  Spawn({programs.reference_idle}, options, &spawned);
+  Spawn({programs.reference_idle}, SpawnOptions(), &spawned);
   // Past its start, as the door is past its own when its wait is measured.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return Watch(spawned.child->pid(), seconds);
 }
 
-double DoorStartUpMs(const Programs& programs, LineKind kind) {
+StartUp DoorStartUp(const Programs& programs, LineKind kind) {
+  StartUp start;
   TempDir directory;
   directory.Write("door.sys", DoorSys(kind));
   LoopbackListener listener;
   Started started;
+  const std::int64_t before_fork_ns = NowNs();
   Start(&started, {programs.door, "DOOR"}, kind, directory, &listener);
-  double ms = -1;
-  if (started.error.empty() && started.link.ReadSome(kStepTimeoutMs))
-    ms = double(started.link.last_read_ns - started.spawned.StartNs()) / 1e6;
-  return ms;
+  start.error = started.error;
+  if (start.error.empty() && AwaitFirstScreen(&started.link, 0)) {
+    TakeStartUp(&start, started, before_fork_ns);
+    const std::string& received = started.link.received;
+    start.screen = received.substr(
+        0, received.find(kPrompts[0].text) + kPrompts[0].text.size());
+  } else if (start.error.empty()) {
+    start.error = "no first screen" + Where(started.link.received);
+  }
+  return start;
 }
 
-StoreCopy CopyStore(const Programs& programs, LineKind kind,
-                    void (*barrier)()) {
-  StoreCopy copy;
+StartUp FloorStartUp(const Programs& programs, LineKind kind,
+                     const std::string& screen, void (*barrier)()) {
+  StartUp start;
   TempDir directory;
   LoopbackListener listener;
-  // The reference connects the way the driver does: it is given the same
-  // address on its command line.
   Started started;
+  const std::int64_t before_fork_ns = NowNs();
+  // It connects the way the driver does: it is given the same address.
   Start(&started,
-        {programs.reference_start, programs.store,
-         kind == LineKind::kRemote ? listener.Line() : "stdout"},
+        {programs.reference_screen,
+         kind == LineKind::kRemote ? listener.Line() : "stdout", screen},
         kind, directory, &listener);
+  start.error = started.error;
   Link& link = started.link;
-  const std::size_t size = ReadFileSize(programs.store);
-  if (started.error.empty() && link.ReadSome(kStepTimeoutMs))
-    copy.first_ms = double(link.last_read_ns - started.spawned.StartNs()) / 1e6;
-  while (copy.first_ms >= 0 && link.received.size() < size &&
-         link.ReadSome(kStepTimeoutMs)) {
-  }
-  if (link.received.size() == size) {
-    copy.whole_ms = double(link.last_read_ns - started.spawned.StartNs()) / 1e6;
+  if (start.error.empty() && AwaitFirstScreen(&link, screen.size()) &&
+      link.received == screen) {
+    TakeStartUp(&start, started, before_fork_ns);
     if (barrier) barrier();
-    copy.pss_kib = ProportionalKiB(started.spawned.child->pid());
+    start.pss_kib = ProportionalKiB(started.spawned.child->pid());
     if (barrier) barrier();
-  } else {
-    copy.error = "the copy stopped" + Where(link.received);
+  } else if (start.error.empty()) {
+    start.error = "the floor's screen differs" + Where(link.received);
   }
-  // Its line closed, the copy ends by itself.
+  // Its line closed, the floor ends by itself.
   link.HangUp();
-  copy.reaped = Reap(started.spawned, kEndTimeoutMs);
-  if (copy.error.empty() && copy.reaped.code != 0)
-    copy.error = "exit code " + std::to_string(copy.reaped.code);
-  return copy;
+  const Reaped reaped = Reap(started.spawned, kEndTimeoutMs);
+  if (start.error.empty() && reaped.code != 0)
+    start.error = "exit code " + std::to_string(reaped.code);
+  return start;
 }
 
 VisitResult Visit(const Programs& programs, const VisitPlan& plan,
@@ -266,8 +303,11 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
   directory.Write("door.sys", DoorSys(plan.kind));
   LoopbackListener listener;
   Started started;
-  Start(&started, {programs.door, "DOOR"}, plan.kind, directory, &listener,
-        plan.keyboard_terminal, plan.cpu);
+  const std::string counted = directory.path() + "/callgrind.out";
+  std::vector<std::string> argv = {programs.door, "DOOR"};
+  if (plan.count_instructions) argv = Counted(programs, argv, counted);
+  Start(&started, argv, plan.kind, directory, &listener,
+        plan.keyboard_terminal);
   if (!started.error.empty()) {
     result.error = started.error;
     return result;
@@ -318,13 +358,15 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
   const int want = hung_up ? 1 : 0;
   if (result.error.empty() && result.reaped.code != want)
     result.error = "exit code " + std::to_string(result.reaped.code);
+  if (plan.count_instructions)
+    result.instructions = CountedInstructions(counted);
   Finish(&result, link, marks, sent_ns, whole_ns);
   return result;
 }
 
 VisitResult ReplayPages(const Programs& programs,
                         const std::vector<Segment>& segments, int pauses,
-                        int end_pause_ms) {
+                        int end_pause_ms, bool count_instructions) {
   VisitResult result;
   TempDir directory;
   std::string pages;
@@ -341,6 +383,8 @@ VisitResult ReplayPages(const Programs& programs,
   directory.Write("pages", pages);
   LoopbackListener listener;
   argv[line_argument] = listener.Line();
+  const std::string counted = directory.path() + "/callgrind.out";
+  if (count_instructions) argv = Counted(programs, argv, counted);
   Started started;
   Start(&started, argv, LineKind::kRemote, directory, &listener);
   if (!started.error.empty()) {
@@ -371,6 +415,7 @@ VisitResult ReplayPages(const Programs& programs,
   result.reaped = Reap(started.spawned, kEndTimeoutMs);
   if (result.error.empty() && result.reaped.code != 0)
     result.error = "reference exit code " + std::to_string(result.reaped.code);
+  if (count_instructions) result.instructions = CountedInstructions(counted);
   Finish(&result, link, marks, sent_ns, whole_ns);
   return result;
 }

@@ -12,11 +12,11 @@
 #include "tests/support/loopback_listener.h"
 
 struct Programs {
-  std::string door;             // the built vosk11d, its text store beside it
-  std::string store;            // that text store
-  std::string reference_start;  // copies the store to the line
-  std::string reference_pages;  // writes given pages, a key between them
-  std::string reference_idle;   // pauses 10 ms, over and over
+  std::string door;              // the built vosk11d, its text store beside it
+  std::string reference_screen;  // writes a given first screen to the line
+  std::string reference_pages;   // writes given pages, a key between them
+  std::string reference_idle;    // pauses 10 ms, over and over
+  std::string valgrind;          // counts instructions; empty: none here
 };
 
 /// Remote: the caller on the driver emulation's TCP line (a door.sys for
@@ -24,41 +24,45 @@ struct Programs {
 /// standard input and the screen on standard output, both pipes.
 enum class LineKind { kRemote, kLocal };
 
-/// Process start to the door's first byte on the line, in milliseconds;
-/// the door is killed once it has been seen. Negative on failure.
-double DoorStartUpMs(const Programs& programs, LineKind kind);
-
-/// The reference copy of the whole store to a line of the kind.
-struct StoreCopy {
-  std::string error;     // empty when it went as planned
-  double first_ms = -1;  // process start to its first byte on the line
-  double whole_ms = -1;  // to its last byte
-  long pss_kib = -1;     // once it has copied everything
-  Reaped reaped;
+/// A start, from just before the bench forks to the last byte of the first
+/// screen (the door's, up to its first prompt), and what the program cost
+/// by then.
+struct StartUp {
+  std::string error;   // empty when it went as planned
+  std::string screen;  // the first screen's bytes
+  double wall_ms = -1;
+  double cpu_ms = -1;  // the process's own CPU time from the fork on
+  long faults = -1;    // page faults from the fork on
+  long pss_kib = -1;   // the floor's, once its screen has gone out
 };
 
-/// One copy. When barrier is given, the copy waits with its line held
-/// until barrier() returns, as Visit does (the simultaneous visits).
-StoreCopy CopyStore(const Programs& programs, LineKind kind,
-                    void (*barrier)() = nullptr);
+/// The door's start: it is killed once its first screen has been seen.
+StartUp DoorStartUp(const Programs& programs, LineKind kind);
+
+/// The floor's: reference_screen writing screen to the same kind of line.
+/// When barrier is given, the floor waits with its line held until
+/// barrier() returns, as Visit does (the simultaneous visits), and its
+/// proportional size is taken between two calls of it.
+StartUp FloorStartUp(const Programs& programs, LineKind kind,
+                     const std::string& screen, void (*barrier)() = nullptr);
 
 struct IdleCost {
   double cpu_fraction = -1;  // of one core
   double wakeups_per_second = -1;
 };
 
-/// The idle reference's cost over seconds, kept on cpu unless it is -1.
-IdleCost IdleReference(const Programs& programs, double seconds, int cpu);
+/// The idle reference's cost over seconds.
+IdleCost IdleReference(const Programs& programs, double seconds);
 
 /// How a visit of the door goes after the banner and the colour screen.
 struct VisitPlan {
   LineKind kind = LineKind::kRemote;
-  bool keyboard_terminal = false;  // remote: a terminal as the local keyboard
-                                   // instead of /dev/null
-  bool read_paper = true;          // main menu R, then C: paper 83
-  double idle_seconds = 0;         // then wait this long at the main menu
-  bool hang_up = false;            // end by dropping the line instead of X
-  int cpu = -1;                    // the door kept on this CPU, or -1: any
+  bool keyboard_terminal = false;   // remote: a terminal as the local keyboard
+                                    // instead of /dev/null
+  bool read_paper = true;           // main menu R, then C: paper 83
+  double idle_seconds = 0;          // then wait this long at the main menu
+  bool hang_up = false;             // end by dropping the line instead of X
+  bool count_instructions = false;  // run under valgrind's callgrind
 };
 
 struct Segment {
@@ -78,6 +82,8 @@ struct VisitResult {
   Reaped reaped;
   IdleCost idle;      // over the wait at the main menu, when there was one
   long pss_kib = -1;  // at the last main menu
+  /// User instructions the program ran, from callgrind; -1 when not counted.
+  std::int64_t instructions = -1;
 };
 
 /// One visit of the door. When barrier is given, the visit waits at its
@@ -91,4 +97,4 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
 /// once after the last segment.
 VisitResult ReplayPages(const Programs& programs,
                         const std::vector<Segment>& segments, int pauses,
-                        int end_pause_ms);
+                        int end_pause_ms, bool count_instructions = false);

@@ -2,7 +2,6 @@
 #include "bench/process.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,14 +65,7 @@ void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
   if (shared == MAP_FAILED) throw std::runtime_error("mmap");
   ExecNote* note = new (shared) ExecNote{NowNs(), 0};
   spawned->note.reset(note, [](ExecNote* n) { ::munmap(n, sizeof *n); });
-  const int cpu = options.cpu;
-  child.before_exec = [note, cpu] {
-    if (cpu >= 0) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      CPU_SET(cpu, &set);
-      ::sched_setaffinity(0, sizeof set, &set);
-    }
+  child.before_exec = [note] {
     note->cpu_ns = SelfCpuNs();
     note->exec_ns = NowNs();
     return true;
@@ -131,6 +123,20 @@ ProcessSample SampleProcess(int pid) {
   const long involuntary = FieldAfter(status, "nonvoluntary_ctxt_switches:");
   if (voluntary < 0 || involuntary < 0) return sample;
   sample.switches = voluntary + involuntary;
+  // stat: minflt and majflt are the 10th and 12th fields, after the name in
+  // parentheses (which may hold spaces) and its closing one.
+  const std::string stat = ReadProcFile(pid, "stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return sample;
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string field;
+  long minor = -1, major = -1;
+  for (int n = 3; n <= 12 && fields >> field; ++n) {
+    if (n == 10) minor = std::strtol(field.c_str(), nullptr, 10);
+    if (n == 12) major = std::strtol(field.c_str(), nullptr, 10);
+  }
+  if (minor < 0 || major < 0) return sample;
+  sample.faults = minor + major;
   sample.ok = true;
   return sample;
 }

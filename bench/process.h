@@ -29,9 +29,7 @@ struct SpawnOptions {
   int stderr_fd = -1;
   /// Standard input is a new pseudo-terminal instead, the program's
   /// controlling terminal: a sysop's keyboard.
-  bool keyboard_terminal =
-      false;  /// The CPU the program is kept on, or -1 for any.
-  int cpu = -1;
+  bool keyboard_terminal = false;
 };
 
 /// What the started child notes just before it runs the program, in memory
@@ -75,11 +73,13 @@ double CpuSeconds(const rusage& usage);
 /// Context switches, voluntary and involuntary: the process's wake-ups.
 long Switches(const rusage& usage);
 
-/// A running process's CPU time so far and its context switches, from /proc.
+/// A running process's CPU time so far, its context switches and page
+/// faults, from /proc.
 struct ProcessSample {
   bool ok = false;
   std::int64_t cpu_ns = 0;
   long switches = 0;
+  long faults = 0;  // minor and major
 };
 ProcessSample SampleProcess(int pid);
 
