@@ -37,8 +37,8 @@ int drop_file_handle = -1;
 // 256. Reached twice for every byte sent.
 std::array<std::unique_ptr<Line>, kPorts> lines;
 
-// The open lines, so that what runs before every pause of the program does
-// not walk all the ports. An array, not a vector: it is read at every pause
+// The open lines, so that what runs before every delay of the program does
+// not walk all the ports. An array, not a vector: it is read at every delay
 // of an idle door, and a vector's elements would sit on a heap page of
 // their own.
 struct OpenLines {
@@ -182,16 +182,17 @@ namespace posix {
 
 [[gnu::hot]] bool DriverLineOpen() { return open_lines.count != 0; }
 
-[[gnu::hot]] std::size_t DriverPauseWatch(pollfd* fds, std::size_t max) {
+[[gnu::hot]] std::size_t DriverDelayWatch(int* fds, std::size_t max) {
   std::size_t count = 0;
   for (; count < open_lines.count && count < max; ++count)
-    fds[count] = {LineWatchFd(*open_lines.at[count]), POLLIN, 0};
+    fds[count] = LineDelayFd(*open_lines.at[count]);
   return count;
 }
 
-[[gnu::hot]] void DriverPauseEnd(const pollfd* fds, std::size_t count) {
+[[gnu::hot]] void DriverQuietThroughDelay(const bool* quiet,
+                                          std::size_t count) {
   for (std::size_t i = 0; i < count && i < open_lines.count; ++i)
-    if (fds[i].fd >= 0) LineQuietThroughPause(open_lines.at[i]);
+    if (quiet[i]) LineQuietThroughDelay(open_lines.at[i]);
 }
 
 [[gnu::hot]] void DriverFlush() {

@@ -3,8 +3,6 @@
 // What the rest of the Linux platform needs of the FOSSIL driver
 // (driver.cpp) beside its calls in platform/fossil.h.
 
-#include <poll.h>
-
 #include <cstddef>
 
 namespace platform::posix {
@@ -22,15 +20,14 @@ bool StdioLineOpen();
 /// the driver, which reports it as a lost carrier.
 bool DriverLineOpen();
 
-/// The descriptors of the open lines that may be looked at once a pause is
-/// over, into fds (at most max of them; -1 for a line that may not): one
-/// look over them stands for the probe after the pause. The lines must not
-/// change before DriverPauseEnd.
-std::size_t DriverPauseWatch(pollfd* fds, std::size_t max);
+/// The descriptors of the open lines that a delay watches, into fds (at
+/// most max of them; -1 for a line that is probed anyway): a delay that
+/// saw none of them readable stands for the probe after it. The lines must
+/// not change before DriverQuietThroughDelay.
+std::size_t DriverDelayWatch(int* fds, std::size_t max);
 
-/// After the look: each line whose descriptor in fds is still there (it
-/// was not found readable) is as good as probed.
-void DriverPauseEnd(const pollfd* fds, std::size_t count);
+/// After the delay: each line whose quiet[] is true is as good as probed.
+void DriverQuietThroughDelay(const bool* quiet, std::size_t count);
 
 /// Writes out what the driver's transmit buffer holds.
 void DriverFlush();

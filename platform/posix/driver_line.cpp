@@ -21,8 +21,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/delay.h"
 #include "platform/posix/line_params.h"
-#include "platform/posix/pause_watch.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/system_posix.h"
 
@@ -36,12 +36,6 @@ constexpr std::size_t kReceiveLimit = 64 * 1024;
 constexpr std::size_t kBlockingPiece = 256;
 constexpr int kWaitSliceMs = 100;
 constexpr int kConnectTimeoutMs = 10000;
-
-std::int64_t NowUs() {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 // The clock of the probe interval. It is read for every status request,
 // that is for every byte the door sends: the coarse clock costs a fraction
@@ -111,21 +105,19 @@ short WaitFor(int fd, short events, int timeout_ms) {
   return ready > 0 ? poll_fd.revents : 0;
 }
 
-// Waits for a connection under way on fd until deadline_ms (of NowUs's
+// Waits for a connection under way on fd until deadline_ms (of MonotonicUs's
 // clock, in ms) or a hang-up signal; the events seen, 0 when it gave up.
 short WaitForConnect(int fd, short events, std::int64_t deadline_ms) {
   for (;;) {
-    const std::int64_t left = deadline_ms - NowUs() / 1000;
+    const std::int64_t left = deadline_ms - MonotonicUs() / 1000;
     if (left <= 0 || HangUpSignalled()) return 0;
-    pollfd fds[2] = {{fd, events, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const int ready = ::poll(fds, 2, static_cast<int>(left));
-    if (ready > 0 && fds[1].revents != 0) DrainSignalWake();
-    if (ready > 0 && fds[0].revents != 0) return fds[0].revents;
+    const short seen = WaitForOrSignal(fd, events, static_cast<int>(left));
+    if (seen != 0) return seen;
   }
 }
 
 int ConnectTcp(const PortMapping& mapping) {
-  const std::int64_t deadline_ms = NowUs() / 1000 + kConnectTimeoutMs;
+  const std::int64_t deadline_ms = MonotonicUs() / 1000 + kConnectTimeoutMs;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -184,19 +176,18 @@ int ConnectUnix(const PortMapping& mapping) {
   if (fd < 0) return -1;
   // A listener whose backlog is full answers EAGAIN until it accepts: tried
   // again within the same limit as a TCP connection, and not past a hang-up.
-  const std::int64_t deadline_ms = NowUs() / 1000 + kConnectTimeoutMs;
+  const std::int64_t deadline_ms = MonotonicUs() / 1000 + kConnectTimeoutMs;
   constexpr int kRetryMs = 20;
   while (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
                    sizeof address) != 0) {
     const int error = errno;
     if ((error != EAGAIN && error != EINTR) ||
-        NowUs() / 1000 + kRetryMs > deadline_ms || HangUpSignalled()) {
+        MonotonicUs() / 1000 + kRetryMs > deadline_ms || HangUpSignalled()) {
       ::close(fd);
       errno = error == EAGAIN ? ETIMEDOUT : error;
       return -1;
     }
-    pollfd wake{SignalWakeFd(), POLLIN, 0};
-    if (::poll(&wake, 1, kRetryMs) > 0) DrainSignalWake();
+    WaitForOrSignal(-1, 0, kRetryMs);
   }
   return fd;
 }
@@ -424,11 +415,11 @@ bool LineReceive(Line* line, char* byte) {
   TransmitBuffer& buffer = line->transmit;
   if (buffer.size == 0) return;
   std::size_t done = 0;
-  std::int64_t last_progress = NowUs();
+  std::int64_t last_progress = MonotonicUs();
   const bool piecewise = line->blocking && !line->socket;
   while (line->carrier && done < buffer.size) {
     if (HangUpSignalled() ||
-        NowUs() - last_progress > std::int64_t(stall_limit_ms) * 1000) {
+        MonotonicUs() - last_progress > std::int64_t(stall_limit_ms) * 1000) {
       LoseCarrier(line);
       break;
     }
@@ -447,7 +438,7 @@ bool LineReceive(Line* line, char* byte) {
                                      : ::write(line->out_fd, data, size);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
-      last_progress = NowUs();
+      last_progress = MonotonicUs();
     } else if (put < 0 && errno == EINTR) {
       continue;
     } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -467,11 +458,11 @@ bool LineReceive(Line* line, char* byte) {
   }
 }
 
-[[gnu::hot]] int LineWatchFd(const Line& line) {
+[[gnu::hot]] int LineDelayFd(const Line& line) {
   return line.carrier && !line.modem ? line.in_fd : -1;
 }
 
-[[gnu::hot]] void LineQuietThroughPause(Line* line) {
+[[gnu::hot]] void LineQuietThroughDelay(Line* line) {
   line->probe_due = false;
   line->last_probe_us = ProbeClockUs();
 }
@@ -481,8 +472,8 @@ void LineRelease(Line* line) {
   Restore(&line->saved_out);
   Restore(&line->saved_in);
   // Inherited or not, the number may be reused once the line is given up:
-  // the watch lets go of it whoever closes it.
-  if (line->in_fd >= 0) PauseWatchForget(line->in_fd);
+  // the delay's watch lets go of it whoever closes it.
+  if (line->in_fd >= 0) DelayWatchForget(line->in_fd);
   if (line->owned) ::close(line->in_fd);
   *line = Line{};
 }

@@ -7,7 +7,7 @@
 // is "the other end is still there". End of file, POLLHUP, EIO, ECONNRESET,
 // EPIPE, any other failed write and SIGHUP or SIGTERM drop it, and once
 // dropped it stays dropped. The line is probed (one poll with no wait, and
-// DCD) at the first status request after each pause of the program and
+// DCD) at the first status request after each delay of the program and
 // every couple of milliseconds of output, and a write that fails drops it,
 // so a status request per byte sent costs no system call, yet a hang-up is
 // seen within a few milliseconds of output.
@@ -60,7 +60,7 @@ struct Line {
   // First what every status request and byte sent reads, together.
   bool open = false;
   bool carrier = false;
-  bool probe_due = false;        // set before each pause of the program
+  bool probe_due = false;        // set before each delay of the program
   bool modem = false;            // carrier from DCD
   unsigned status_requests = 0;  // since the line opened
   int in_fd = -1;
@@ -102,7 +102,7 @@ bool LineReceive(Line* line, char* byte);
 
 /// Writes out the transmit buffer, waiting while the line takes it. Gives up
 /// when the carrier drops or the line takes nothing for stall_limit_ms. The
-/// program calls it before every pause, so the next status request probes.
+/// program calls it before every delay, so the next status request probes.
 void LineFlush(Line* line, int stall_limit_ms);
 
 // Function 01h and 03h come once each for every byte the door sends: their
@@ -124,7 +124,7 @@ inline std::uint16_t LineStatusKnown(const Line& line) {
 std::uint16_t LineStatusProbed(Line* line);
 
 /// Function 03h's answer in AX. The line is probed at the first request
-/// after a pause and, while the door sends, at every kClockEvery-th
+/// after a delay and, while the door sends, at every kClockEvery-th
 /// request once kProbeIntervalUs have passed since the last probe; a
 /// hang-up signalled drops the carrier at once.
 inline std::uint16_t LineStatus(Line* line) {
@@ -150,15 +150,14 @@ inline bool LineTransmit(Line* line, char byte) {
   return LineTransmitOther(line, byte);
 }
 
-/// The descriptor looked at after a pause of the program in place of the
-/// probe, or -1 when the line is probed anyway: no carrier, or a modem,
+/// The descriptor a delay of the program watches in place of the probe
+/// after it, or -1 when the line is probed anyway: no carrier, or a modem,
 /// whose carrier is asked of its DCD.
-int LineWatchFd(const Line& line);
+int LineDelayFd(const Line& line);
 
-/// The line had nothing to read and had not hung up as the pause ended: as
-/// good as a probe at that moment, so the status request after it makes
-/// none.
-void LineQuietThroughPause(Line* line);
+/// The line had nothing to read and had not hung up through the delay: as
+/// good as a probe at its end, so the status request after it makes none.
+void LineQuietThroughDelay(Line* line);
 
 /// Function 05h: flushes what it can, restores the terminal settings and
 /// closes what the driver opened.

@@ -333,11 +333,11 @@ TEST_F(DriverTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
   EXPECT_NE(::fcntl(line.door, F_GETFD), -1) << "the BBS's descriptor";
 }
 
-TEST_F(DriverTest, FirstStatusAfterAPauseSeesWhatCameMeanwhile) {
+TEST_F(DriverTest, FirstStatusAfterADelaySeesWhatCameMeanwhile) {
   const SocketLine line = OpenSocketPort();
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, 0);
   WriteAll(line.caller, "K");
-  // What the program does before each pause of a key poll: the status
+  // What the program does before each delay of a key poll: the status
   // request after it looks at the line at once, not a few ms later.
   posix::DriverFlush();
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
@@ -354,7 +354,7 @@ long Sleeps() {
   return -1;
 }
 
-TEST_F(DriverTest, AKeyDuringAPauseIsSeenAfterItWithoutWakingItSooner) {
+TEST_F(DriverTest, AKeyDuringADelayIsSeenAfterItAndTheDelayStaysWhole) {
   const SocketLine line = OpenSocketPort();
   std::atomic<bool> written = false;
   std::thread caller([&] {
@@ -370,8 +370,9 @@ TEST_F(DriverTest, AKeyDuringAPauseIsSeenAfterItWithoutWakingItSooner) {
   const bool written_in_time = written;
   caller.join();
   EXPECT_GE(took, std::chrono::milliseconds(80));
-  EXPECT_EQ(slept, 1) << "the key woke the pause before its end";
-  ASSERT_TRUE(written_in_time) << "the caller's key came after the pause";
+  // The key ends the first sleep; the rest of the delay is one more.
+  EXPECT_LE(slept, 2) << "the rest of the delay was not slept once";
+  ASSERT_TRUE(written_in_time) << "the caller's key came after the delay";
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
   EXPECT_EQ(Receive(0), "K");
 }

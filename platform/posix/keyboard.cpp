@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The local keyboard on Linux: standard input, raw while the program runs,
-// its bytes made keys (key_decoder.cpp), Ctrl-Break, and the waits (a key
-// read, Delay), which end a local visit once the keyboard or terminal has
-// gone.
+// its bytes made keys (key_decoder.cpp), Ctrl-Break, and the wait for a
+// key, which ends a local visit once the keyboard or terminal has gone.
 
 #include "platform/posix/keyboard.h"
 
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,8 +18,8 @@
 #include "platform/posix/driver.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/local_output.h"
-#include "platform/posix/pause_watch.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/system_posix.h"
 #include "platform/sysop_log.h"
 #include "platform/system.h"
 
@@ -32,13 +30,7 @@ namespace {
 // before the ESC counts as the Esc key on its own.
 constexpr int kEscapeWaitMs = 50;
 
-std::int64_t NowUs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-std::int64_t NowMs() { return NowUs() / 1000; }
+std::int64_t NowMs() { return posix::MonotonicUs() / 1000; }
 
 struct Keyboard {
   bool started = false;
@@ -49,9 +41,9 @@ struct Keyboard {
   std::string input;      // bytes read from the keyboard, not yet keys
   std::deque<char> keys;  // keys ready to be read
   std::int64_t escape_deadline = -1;  // when a lone ESC becomes the Esc key
-  // The look at the end of the last pause found no byte: it stands for
-  // the key test that follows the pause, and for nothing later.
-  bool quiet_after_pause = false;
+  // The last delay saw no byte come: that stands for the key test that
+  // follows it, and for nothing later.
+  bool quiet_after_delay = false;
 };
 
 // Reached at every key poll.
@@ -71,23 +63,20 @@ bool KeyboardIsTheLine() { return posix::StdioLineOpen(); }
 
 [[gnu::hot]] void Pump(int timeout_ms) {
   Keyboard& k = TheKeyboard();
-  const bool quiet = k.quiet_after_pause;
-  k.quiet_after_pause = false;
+  const bool quiet = k.quiet_after_delay;
+  k.quiet_after_delay = false;
   // The keyboard is read only when no key is waiting, so what is held of it
   // stays one read's worth however fast it types (standard input /dev/zero).
   const bool read_keyboard =
       ReadsKeyboard() && k.keys.empty() && !(quiet && timeout_ms == 0);
   if (!read_keyboard && timeout_ms == 0) {
     // No keyboard to look at: the flag says whether Ctrl-C came, and the
-    // next pause empties the wake-up descriptor.
+    // next delay empties the wake-up descriptor.
     if (posix::TakeInterrupt()) k.break_pending = true;
     return;
   }
-  pollfd fds[2] = {{read_keyboard ? STDIN_FILENO : -1, POLLIN, 0},
-                   {posix::SignalWakeFd(), POLLIN, 0}};
-  const int ready = ::poll(fds, 2, timeout_ms);
-  if (ready > 0 && fds[1].revents != 0) posix::DrainSignalWake();
-  if (ready > 0 && fds[0].revents != 0) {
+  if (posix::WaitForOrSignal(read_keyboard ? STDIN_FILENO : -1, POLLIN,
+                             timeout_ms) != 0) {
     char bytes[256];
     const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (got > 0) {
@@ -180,6 +169,14 @@ void KeyboardStopOnBreak(bool read_keyboard) {
   if (k.break_pending) ActOnBreak();
 }
 
+[[gnu::hot]] int KeyboardDelayFd() {
+  return ReadsKeyboard() ? STDIN_FILENO : -1;
+}
+
+[[gnu::hot]] void KeyboardQuietThroughDelay(bool quiet) {
+  TheKeyboard().quiet_after_delay = quiet;
+}
+
 void KeyboardShutdown() {
   Keyboard& k = TheKeyboard();
   if (k.raw) {
@@ -223,39 +220,6 @@ char LocalReadKey() {
     }
     Pump(EscapeWaitLeft());
   }
-}
-
-[[gnu::hot]] void Delay(int milliseconds) {
-  posix::LocalOutputFlush();
-  posix::DriverFlush();
-  // The pause sleeps on the signals alone: a signal ends a pause in local
-  // mode. The keyboard and the lines are looked at once it is over
-  // (pause_watch.h): one that is quiet then need not be asked again by the
-  // key test and the status request that follow.
-  pollfd wake{posix::SignalWakeFd(), POLLIN, 0};
-  const std::int64_t end = NowMs() + milliseconds;
-  std::int64_t left = milliseconds;
-  for (;;) {
-    if (!posix::DriverLineOpen() && posix::HangUpSignalled()) {
-      SysopLogCause("the local terminal hung up");
-      ProgramExit(kExitError);
-    }
-    if (left <= 0) break;
-    const int ready = posix::PauseWait(&wake, 1, static_cast<int>(left));
-    // A wait that timed out has waited at least as long as it was asked.
-    left = ready == 0 ? 0 : end - NowMs();
-    if (ready > 0) posix::DrainSignalWake();
-  }
-  constexpr std::size_t kLinesLooked = 4;
-  pollfd looked[1 + kLinesLooked];
-  looked[0] = {ReadsKeyboard() ? STDIN_FILENO : -1, POLLIN, 0};
-  const std::size_t count =
-      1 + posix::DriverPauseWatch(looked + 1, kLinesLooked);
-  posix::PauseLook(looked, count);
-  for (std::size_t i = 0; i < count; ++i)
-    if (looked[i].revents != 0) looked[i].fd = -1;
-  posix::DriverPauseEnd(looked + 1, count - 1);
-  TheKeyboard().quiet_after_pause = looked[0].fd >= 0;
 }
 
 }  // namespace platform

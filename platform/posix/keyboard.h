@@ -15,6 +15,14 @@ void KeyboardStart();
 /// Either one ends the program here ("^C", exit code 255).
 void KeyboardStopOnBreak(bool read_keyboard);
 
+/// The descriptor a delay watches for the keyboard: standard input while it
+/// is read, else -1.
+int KeyboardDelayFd();
+
+/// Whether the keyboard had nothing to read through the last delay: when
+/// it had not, the key test right after the delay need not look again.
+void KeyboardQuietThroughDelay(bool quiet);
+
 /// Restores the terminal on standard input as the program found it.
 void KeyboardShutdown();
 

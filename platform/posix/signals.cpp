@@ -7,6 +7,7 @@
 #include "platform/posix/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -125,6 +126,13 @@ void DrainSignalWake() {
   char bytes[64];
   while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
   }
+}
+
+short WaitForOrSignal(int fd, short events, int timeout_ms) {
+  pollfd fds[2] = {{fd, events, 0}, {wake_pipe[0], POLLIN, 0}};
+  const int ready = ::poll(fds, 2, timeout_ms);
+  if (ready > 0 && fds[1].revents != 0) DrainSignalWake();
+  return ready > 0 ? fds[0].revents : 0;
 }
 
 void RestoreOnFatalSignal(int fd, const termios& settings) {

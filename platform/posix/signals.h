@@ -32,6 +32,12 @@ bool TakeInterrupt();
 int SignalWakeFd();
 void DrainSignalWake();
 
+/// Waits up to timeout_ms (-1: without limit) for fd (-1: none) to report
+/// one of events, or for a handled signal, whose wake-up is then drained:
+/// the events fd reported (POLLHUP or POLLERR among them), 0 when the time
+/// ran out or a signal came first. Look at the flags after it.
+short WaitForOrSignal(int fd, short events, int timeout_ms);
+
 /// Settings to put back on the terminal fd should a fatal signal end the
 /// process; the latest saved are put back first. ForgetOnFatalSignal drops
 /// the latest ones saved for fd, once they have been put back in order.

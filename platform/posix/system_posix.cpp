@@ -15,11 +15,11 @@
 #include <string>
 
 #include "platform/path_list.h"
+#include "platform/posix/delay.h"
 #include "platform/posix/driver.h"
 #include "platform/posix/ems_posix.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_output.h"
-#include "platform/posix/pause_watch.h"
 #include "platform/posix/settings_posix.h"
 #include "platform/posix/signals.h"
 #include "platform/sysop_log.h"
@@ -79,6 +79,12 @@ bool IsOwnDescriptor(int fd) {
 // _TIME_BITS=64 (and _FILE_OFFSET_BITS=64, which it needs).
 static_assert(sizeof(std::time_t) >= 8, "time_t must be 64 bits wide");
 
+std::int64_t MonotonicUs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 DateTime LocalDateTime(std::int64_t seconds) {
   const std::time_t when = seconds;
   std::tm local{};
@@ -98,7 +104,7 @@ namespace {
   posix::SettingsLoad();
   posix::OpenClosedStandardDescriptors();
   posix::InstallSignalHandlers();
-  posix::PauseWatchStart();
+  posix::DelayWatchStart();
   return true;
 }();
 

@@ -13,6 +13,10 @@ namespace platform::posix {
 /// is that of the clock.
 DateTime LocalDateTime(std::int64_t seconds);
 
+/// The monotonic clock, in microseconds: every wait and time limit of the
+/// platform is measured by it.
+std::int64_t MonotonicUs();
+
 /// Opens /dev/null on standard input, output or error where the program was
 /// started with one of them closed. Runs as the program starts.
 void OpenClosedStandardDescriptors();

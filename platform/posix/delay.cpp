@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// The delays and their epoll set. The set's descriptors are level-triggered,
+// so a wait that times out has seen none of them readable at any moment of
+// it. When one of them ends a delay early, the rest is slept on the signals
+// alone: the delay stays whole (the key polls of a prompt count on their
+// 10 ms), and a byte left unread cannot turn it into a spin.
+
+#include "platform/posix/delay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/posix/driver.h"
+#include "platform/posix/keyboard.h"
+#include "platform/posix/local_output.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/system_posix.h"
+#include "platform/sysop_log.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace posix {
+namespace {
+
+// The signal pipe, the keyboard and a few lines.
+constexpr std::size_t kMaxWatched = 8;
+
+struct Registered {
+  int fd = -1;
+  bool pollable = true;  // false: epoll refused it (a regular file)
+};
+
+struct Watch {
+  int epoll_fd = -1;  // -1: none could be had, poll(2) is used
+  std::array<Registered, kMaxWatched> registered;
+};
+
+// Constant-initialized: the program's start makes the set before any other
+// initialization of this file could run.
+constinit Watch watch;
+
+[[gnu::hot]] Registered* Find(int fd) {
+  for (Registered& entry : watch.registered)
+    if (entry.fd == fd) return &entry;
+  return nullptr;
+}
+
+[[gnu::hot]] bool Named(const int* fds, std::size_t count, int fd) {
+  return std::find(fds, fds + count, fd) != fds + count;
+}
+
+// Brings the set to what fds name: what it holds and they do not is dropped
+// (it would end the wait), what they name and it lacks is added. False when
+// the set cannot be kept (no room, or epoll failed where poll(2) would not).
+[[gnu::hot]] bool Prepare(const int* fds, std::size_t count) {
+  for (Registered& entry : watch.registered) {
+    if (entry.fd < 0 || Named(fds, count, entry.fd)) continue;
+    if (entry.pollable)
+      ::epoll_ctl(watch.epoll_fd, EPOLL_CTL_DEL, entry.fd, nullptr);
+    entry = Registered{};
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (fds[i] < 0 || Find(fds[i]) != nullptr) continue;
+    Registered* entry = Find(-1);
+    if (entry == nullptr) return false;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fds[i];
+    const bool added =
+        ::epoll_ctl(watch.epoll_fd, EPOLL_CTL_ADD, fds[i], &event) == 0 ||
+        errno == EEXIST;
+    if (!added && errno != EPERM) return false;
+    *entry = Registered{fds[i], added};
+  }
+  return true;
+}
+
+// The same over poll(2), where the set could not be had.
+bool PollSleep(const int* fds, std::size_t count, int timeout_ms, bool* quiet) {
+  std::array<pollfd, kMaxWatched> polled;
+  count = std::min(count, polled.size());
+  for (std::size_t i = 0; i < count; ++i) polled[i] = {fds[i], POLLIN, 0};
+  if (::poll(polled.data(), count, timeout_ms) != 0) return false;
+  for (std::size_t i = 0; i < count; ++i) quiet[i] = fds[i] >= 0;
+  return true;
+}
+
+void MakeSet() {
+  if (watch.epoll_fd < 0)
+    watch.epoll_fd = KeepAsOwnDescriptor(::epoll_create1(EPOLL_CLOEXEC));
+}
+
+// A forked child shares its parent's epoll set in the kernel but holds a
+// copy of its registrations: it is given a set of its own, under its
+// parent's number (which stays one of the program's own), so that what one
+// of them registers is never reported to the other.
+void MakeSetInChild() {
+  watch.registered = {};
+  if (watch.epoll_fd < 0) return;
+  const int fresh = ::epoll_create1(EPOLL_CLOEXEC);
+  if (fresh < 0 || ::dup3(fresh, watch.epoll_fd, O_CLOEXEC) < 0) {
+    ::close(watch.epoll_fd);
+    watch.epoll_fd = -1;
+  }
+  if (fresh >= 0) ::close(fresh);
+}
+
+}  // namespace
+
+void DelayWatchStart() {
+  static bool started = false;
+  if (!started) ::pthread_atfork(nullptr, nullptr, MakeSetInChild);
+  started = true;
+  MakeSet();
+}
+
+[[gnu::hot]] bool DelayWatchSleep(const int* fds, std::size_t count,
+                                  int timeout_ms, bool* quiet) {
+  std::fill(quiet, quiet + count, false);
+  if (watch.epoll_fd < 0 || !Prepare(fds, count))
+    return PollSleep(fds, count, timeout_ms, quiet);
+  std::array<epoll_event, kMaxWatched> events;
+  if (::epoll_wait(watch.epoll_fd, events.data(),
+                   static_cast<int>(events.size()), timeout_ms) != 0)
+    return false;
+  for (std::size_t i = 0; i < count; ++i)
+    quiet[i] = fds[i] >= 0 && Find(fds[i])->pollable;
+  return true;
+}
+
+void DelayWatchForget(int fd) {
+  Registered* entry = fd < 0 ? nullptr : Find(fd);
+  if (entry == nullptr) return;
+  if (entry->pollable && watch.epoll_fd >= 0)
+    ::epoll_ctl(watch.epoll_fd, EPOLL_CTL_DEL, entry->fd, nullptr);
+  *entry = Registered{};
+}
+
+}  // namespace posix
+
+[[gnu::hot]] void Delay(int milliseconds) {
+  posix::LocalOutputFlush();
+  posix::DriverFlush();
+  // A signal ends the program in local mode; with a line open, a hang-up is
+  // the driver's to report.
+  const auto end_if_hung_up = [] {
+    if (posix::DriverLineOpen() || !posix::HangUpSignalled()) return;
+    SysopLogCause("the local terminal hung up");
+    ProgramExit(kExitError);
+  };
+  end_if_hung_up();
+  constexpr std::size_t kLinesWatched = 4;
+  constexpr std::size_t kFirstLine = 2;
+  int fds[kFirstLine + kLinesWatched] = {posix::SignalWakeFd(),
+                                         posix::KeyboardDelayFd()};
+  const std::size_t count =
+      kFirstLine + posix::DriverDelayWatch(fds + kFirstLine, kLinesWatched);
+  bool quiet[kFirstLine + kLinesWatched];
+  const std::int64_t end_us = posix::MonotonicUs() + milliseconds * 1000LL;
+  if (!posix::DelayWatchSleep(fds, count, milliseconds, quiet)) {
+    for (;;) {
+      end_if_hung_up();
+      const std::int64_t left_us = end_us - posix::MonotonicUs();
+      if (left_us <= 0) break;
+      posix::WaitForOrSignal(-1, 0, static_cast<int>((left_us + 999) / 1000));
+    }
+  }
+  posix::KeyboardQuietThroughDelay(quiet[1]);
+  posix::DriverQuietThroughDelay(quiet + kFirstLine, count - kFirstLine);
+}
+
+}  // namespace platform
