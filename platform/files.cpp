@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -255,11 +256,23 @@ long long FileSize(File file) {
   return info.st_size;
 }
 
+std::string_view FileMap(File file, std::size_t size) {
+  if (size == 0) return {};
+  void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.handle, 0);
+  if (memory == MAP_FAILED) return {};
+  return {static_cast<const char*>(memory), size};
+}
+
+void FileUnmap(std::string_view mapped) {
+  if (!mapped.empty())
+    ::munmap(const_cast<char*>(mapped.data()), mapped.size());
+}
+
 namespace {
 
 // Writes all of bytes to fd; false when a write fails, with errno telling
 // why (ENOSPC for a write that took nothing).
-bool WriteWhole(int fd, std::string_view bytes) {
+bool WriteAllOrFail(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
@@ -273,7 +286,7 @@ bool WriteWhole(int fd, std::string_view bytes) {
 }  // namespace
 
 void FileWrite(File file, std::string_view bytes) {
-  if (WriteWhole(file.handle, bytes)) return;
+  if (WriteAllOrFail(file.handle, bytes)) return;
   const int error_number = errno;
   NoteFailure(file, error_number);
   // An append is whole or not at all: what a full disk or the file size
@@ -312,7 +325,7 @@ int FileReplace(std::string_view name, std::string_view bytes) {
     NoteFailure(path, std::strerror(errno));
     return DosOpenError(errno);
   }
-  const bool written = ::fchmod(fd, mode) == 0 && WriteWhole(fd, bytes);
+  const bool written = ::fchmod(fd, mode) == 0 && WriteAllOrFail(fd, bytes);
   if (!written) NoteFailure(path, std::strerror(errno));
   if (::close(fd) != 0 || !written) {
     ::unlink(temporary.c_str());

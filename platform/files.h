@@ -65,6 +65,12 @@ long FileReadAt(File file, std::uint64_t offset, char* buffer,
 /// The file's size in bytes, or -1 when it cannot be told.
 long long FileSize(File file);
 
+/// The first size bytes of the file, mapped read-only into memory (its pages
+/// are read in as they are touched, nothing is copied); empty when the file
+/// cannot be mapped. FileUnmap gives the memory back.
+std::string_view FileMap(File file, std::size_t size);
+void FileUnmap(std::string_view mapped);
+
 /// Writes the bytes. A failed write is the standard stop.
 void FileWrite(File file, std::string_view bytes);
 

@@ -113,7 +113,7 @@ Output::Kind KindOf(int fd) {
   return takes_all ? Output::Kind::kTakesAll : Output::Kind::kMayStall;
 }
 
-void WriteAll(Output& out, std::string_view bytes) {
+void WriteAllUnlessStalled(Output& out, std::string_view bytes) {
   if (out.kind == Output::Kind::kUnknown) out.kind = KindOf(out.fd);
   // A file that takes everything is written at once, with no wait for room.
   const bool at_once = out.kind == Output::Kind::kTakesAll;
@@ -189,7 +189,7 @@ namespace posix {
   const std::string text =
       out.screen.Translate(std::string_view(o.pending, o.pending_size));
   o.pending_size = 0;
-  WriteAll(out, text);
+  WriteAllUnlessStalled(out, text);
   if (out.terminal) Track(out, text);
 }
 
@@ -202,7 +202,7 @@ void LocalOutputEnd() {
   std::string tail;
   if (out.coloured) tail += "\033[0m";
   if (out.line_has_text) tail += "\r\n";
-  WriteAll(out, tail);
+  WriteAllUnlessStalled(out, tail);
 }
 
 }  // namespace posix
