@@ -270,6 +270,75 @@ TEST(LocalCopyTest, TheSettingTurnsTheLocalCopyOffOrSendsItToAFile) {
             Printable(one_copy + one_copy));
 }
 
+// A BBS daemon starts the door with no terminal, its standard output and
+// error going into its own log: with the local copy off, not a byte of the
+// local screen goes there (the start-up lines, the clears, the status
+// blocks, ERROR 01); set to a file, they all go into it.
+TEST(LocalCopyTest, WithoutATerminalTheSettingHoldsForTheWholeLocalScreen) {
+  struct Case {
+    const char* what;
+    bool visit;  // a caller answers No to ANSI; else a port-map mistake
+  };
+  const Case cases[] = {{"a visit", true}, {"a port-map mistake", false}};
+  for (const Case& c : cases) {
+    for (const char* setting : {"off", "file", ""}) {
+      SCOPED_TRACE(std::string(c.what) + ", local copy " + setting);
+      DoorNode node;
+      node.Write("door.sys", kShortDoorSys);
+      TempDir logs;
+      LoopbackListener caller;
+      Pipe out;
+      ChildOptions options;
+      options.terminal = false;
+      options.descriptors = {{0, -1}, {1, out.write}, {2, out.write}};
+      options.environment = {
+          "FOSSIL_COM1=" + (c.visit ? caller.Line() : "tcp:127.0.0.1"),
+          "VOSK11D_LOG=" + logs.File("sysop.log"),
+          "VOSK11D_LOCAL_COPY=" + (std::string(setting) == "file"
+                                       ? logs.File("copy")
+                                       : std::string(setting))};
+      Child door = node.Start({"DOOR"}, options);
+      out.CloseWrite();
+      if (c.visit) {
+        const int line = caller.Accept(5000);
+        ASSERT_GE(line, 0);
+        std::string received;
+        char buffer[4096];
+        while (received.find(kAnsiQuestionMarker) == std::string::npos) {
+          pollfd readable{line, POLLIN, 0};
+          ASSERT_EQ(::poll(&readable, 1, 5000), 1) << Printable(received);
+          const ssize_t got = ::read(line, buffer, sizeof buffer);
+          ASSERT_GT(got, 0) << Printable(received);
+          received.append(buffer, static_cast<std::size_t>(got));
+        }
+        ASSERT_EQ(::write(line, "n", 1), 1);
+        EXPECT_EQ(door.Wait(10000), 0);
+        ::close(line);
+      } else {
+        EXPECT_EQ(door.Wait(10000), 1);
+      }
+      const std::string daemon_got = out.ReadAll();
+      const std::string copy = logs.Read("copy");
+      const std::string first =
+          c.visit ? "Fossil driver initialized." : "Error initializing COM1.";
+      if (std::string(setting) == "off") {
+        EXPECT_EQ(Printable(daemon_got), "");
+        EXPECT_EQ(copy, "");
+      } else if (std::string(setting) == "file") {
+        EXPECT_EQ(Printable(daemon_got), "");
+        EXPECT_NE(copy.find(first), std::string::npos) << Printable(copy);
+        EXPECT_NE(copy.find("\033[2J"), std::string::npos) << Printable(copy);
+      } else {
+        EXPECT_NE(daemon_got.find(first), std::string::npos)
+            << Printable(daemon_got);
+      }
+      // The causes are in the log whatever the copy.
+      EXPECT_NE(logs.Read("sysop.log").find("end: exit code "),
+                std::string::npos);
+    }
+  }
+}
+
 TEST(RemoteStartTest, NobodyListeningIsTheDriversFailureAndError01) {
   for (const Line line : {Line::kTcp, Line::kUnix}) {
     SCOPED_TRACE(LineName(line));

@@ -84,6 +84,7 @@ struct LocalOutput {
   Output standard = OutputTo(STDOUT_FILENO);
   bool reopened = false;
   bool copy_off = false;  // VOSK11D_LOCAL_COPY=off
+  int copy_fd = -1;       // VOSK11D_LOCAL_COPY's file
   // Local output not yet written: the echo of every byte sent comes here,
   // one at a time, so a plain array.
   char pending[kFlushAt];
@@ -147,13 +148,38 @@ Output& Target() {
   return o.reopened ? o.standard : o.direct;
 }
 
+// The sysop's setting for the local copy: "off", or a file to append it
+// to (a BBS daemon's own output is no place for the echo of every screen).
+void ReadCopySetting(LocalOutput& o) {
+  const std::string copy = Setting("VOSK11D_LOCAL_COPY");
+  if (copy.empty()) return;
+  if (copy == "off") {
+    o.copy_off = true;
+    return;
+  }
+  o.copy_fd = posix::KeepAsOwnDescriptor(::open(
+      copy.c_str(),
+      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
+  if (o.copy_fd < 0) {
+    SysopLog("local copy: " + copy + ": " + std::strerror(errno) +
+             "; no local copy is kept");
+    o.copy_off = true;
+  }
+}
+
 void Start() {
   LocalOutput& o = TheLocalOutput();
   if (o.started) return;
   o.started = true;
+  ReadCopySetting(o);
   o.direct.fd = posix::KeepAsOwnDescriptor(
       ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY));
-  if (o.direct.fd < 0) o.direct.fd = STDERR_FILENO;
+  if (o.direct.fd < 0) {
+    // No terminal: the lines before the banner are part of the local copy,
+    // and go where it goes; standard error only when it is not set.
+    o.direct.fd = o.copy_fd >= 0 ? o.copy_fd : STDERR_FILENO;
+    o.direct.gone = o.copy_off;
+  }
   // With a port on standard input and output the terminal is the BBS's,
   // which takes code page 437 from the door whatever it shows its sysop.
   o.stdio_mapped = posix::StdioIsMapped();
@@ -247,24 +273,7 @@ void LocalReopenOnStdout() {
   if (::fcntl(STDOUT_FILENO, F_GETFL) < 0) RuntimeError(DosOpenError(errno));
   LocalOutput& o = TheLocalOutput();
   o.reopened = true;
-  // The sysop's setting for the local copy: "off", or a file to append it
-  // to (a BBS daemon's own output is no place for the echo of every screen).
-  const std::string copy = Setting("VOSK11D_LOCAL_COPY");
-  if (copy.empty()) return;
-  if (copy == "off") {
-    o.copy_off = true;
-    return;
-  }
-  const int fd = ::open(
-      copy.c_str(),
-      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-  if (fd < 0) {
-    SysopLog("local copy: " + copy + ": " + std::strerror(errno) +
-             "; no local copy is kept");
-    o.copy_off = true;
-    return;
-  }
-  o.standard = OutputTo(fd);
+  if (o.copy_fd >= 0) o.standard = OutputTo(o.copy_fd);
 }
 
 void LocalClearScreen() { LocalWrite("\033[2J\033[H"); }
