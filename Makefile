@@ -1,22 +1,16 @@
 # SPDX-License-Identifier: MIT
 # The two commands a new machine needs: make run, make test.
 
-# ARCH=arm64 or ARCH=armhf: the same for a Raspberry Pi class board, built
-# here with Debian's cross compilers into build-ARCH, every program of it
-# (the tests' too) run under qemu-user.
+# ARCH=arm64 or ARCH=armhf (the targets of cmake/cross-arches): the same
+# for a Raspberry Pi class board, built here with Debian's cross compilers
+# into build-ARCH, every program of it (the tests' too) run under qemu-user.
 ARCH ?=
-ifeq ($(ARCH),arm64)
-  CROSS_TRIPLE := aarch64-linux-gnu
-  EMULATOR := qemu-aarch64 -L /usr/$(CROSS_TRIPLE)
-else ifeq ($(ARCH),armhf)
-  CROSS_TRIPLE := arm-linux-gnueabihf
-  EMULATOR := qemu-arm -L /usr/$(CROSS_TRIPLE)
-else ifneq ($(ARCH),)
-  $(error ARCH is arm64 or armhf, or unset for this machine)
-endif
 ifneq ($(ARCH),)
+  ifeq ($(shell awk '$$1 == "$(ARCH)"' cmake/cross-arches),)
+    $(error ARCH is one of: $(shell awk '/^[^\# ]/ {print $$1}' cmake/cross-arches); unset for this machine)
+  endif
   BUILD ?= build-$(ARCH)
-  CROSS_FLAGS := --toolchain $(CURDIR)/cmake/$(CROSS_TRIPLE).cmake
+  CROSS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/cross.cmake -DVOSK_ARCH=$(ARCH)
 endif
 BUILD ?= build
 CMAKE_FLAGS ?=
@@ -48,7 +42,7 @@ door: $(BUILD)/build.ninja
 # Starts the door in local mode in a run directory of its own.
 run: door
 	mkdir -p $(BUILD)/run
-	cd $(BUILD)/run && $(EMULATOR) ../vosk11d LOCL
+	cd $(BUILD)/run && $$(cat ../emulator) ../vosk11d LOCL
 
 # A build configured where GoogleTest was missing looks for it again.
 test: build
@@ -56,7 +50,7 @@ test: build
 	@[ -e $(BUILD)/unit_tests ] || { echo "make test needs GoogleTest:" \
 	  "apt-get install libgtest-dev (Debian, Ubuntu)," \
 	  "dnf install gtest-devel (Fedora), or its sources in /usr/src/googletest" >&2; exit 1; }
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # PREFIX/lib/vosk11d/ holds the program and its text store, PREFIX/bin/vosk11d
 # links to it; DESTDIR=... stages the install elsewhere.

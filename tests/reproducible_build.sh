@@ -5,10 +5,10 @@
 # GoogleTest to be found (as `make run` needs none), and compares what the
 # builds made: the programs, the text stores and the packages must be the
 # same, byte for byte.
-# usage: reproducible_build.sh SOURCE_DIR [TOOLCHAIN_FILE]
+# usage: reproducible_build.sh SOURCE_DIR [ARCH]   (ARCH: as make ARCH=...)
 set -eu
 sources=$1
-toolchain=${2:-}
+arch=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -16,7 +16,8 @@ build() { # copy build_dir
   mkdir -p "$1"
   (cd "$sources" && tar -cf - --exclude='./build*' --exclude=./.git .) |
     (cd "$1" && tar -xf -)
-  cmake -S "$1" -B "$1/$2" -G Ninja ${toolchain:+--toolchain "$toolchain"} \
+  cmake -S "$1" -B "$1/$2" -G Ninja \
+    ${arch:+-DCMAKE_TOOLCHAIN_FILE=$1/cmake/cross.cmake -DVOSK_ARCH=$arch} \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
     -DVOSK_GOOGLETEST_SOURCES="$work/no-googletest" >"$work/log" 2>&1 ||
     { cat "$work/log"; exit 1; }

@@ -12,6 +12,8 @@ set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 case $build in /*) ;; *) build=$root/$build ;; esac
+# Nothing for this machine's build; qemu-user for a cross build's programs.
+emulator=$(cat "$build/emulator")
 dir=$build/try
 mkdir -p "$dir"
 cd "$dir"
@@ -25,6 +27,6 @@ echo "Starting the door on a fresh line in $dir; Ctrl-] hangs up."
 echo "Its own local screen goes to $dir/local-screen.log."
 sleep 1
 status=0
-"$build/tools/try_caller" --local local-screen.log -- "$build/vosk11d" DOOR ||
-  status=$?
+$emulator "$build/tools/try_caller" --local local-screen.log \
+  -- $emulator "$build/vosk11d" DOOR || status=$?
 exit $status
