@@ -19,10 +19,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <barrier>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -406,14 +407,39 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs) {
   return delivery;
 }
 
-std::barrier<>* together_barrier = nullptr;
-void WaitForAllTogether() { together_barrier->arrive_and_wait(); }
+// Each of count threads waits here until all of them have come, as often as
+// they come (std::barrier's work, which GCC 10 lacks).
+class Together {
+ public:
+  explicit Together(int count) : count_(count) {}
+  void ArriveAndWait() {
+    std::unique_lock lock(mutex_);
+    const long round = round_;
+    if (++arrived_ == count_) {
+      arrived_ = 0;
+      ++round_;
+      all_came_.notify_all();
+      return;
+    }
+    all_came_.wait(lock, [&] { return round_ != round; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_came_;
+  const int count_;
+  int arrived_ = 0;
+  long round_ = 0;
+};
+
+Together* together_barrier = nullptr;
+void WaitForAllTogether() { together_barrier->ArriveAndWait(); }
 
 // Proportional sizes, added up, of count visits (or store copies) that are
 // all under way at once; negative when one failed.
 double TogetherMib(int count, const std::function<long(void (*)())>& one) {
   std::vector<long> kib(static_cast<std::size_t>(count));
-  std::barrier<> all(count);
+  Together all(count);
   together_barrier = &all;
   SideBySide(count, [&](int i) {
     kib[static_cast<std::size_t>(i)] = one(WaitForAllTogether);

@@ -4,6 +4,8 @@
 
 #include "platform/posix/driver.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <cerrno>
