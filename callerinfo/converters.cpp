@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "callerinfo/door_info.h"
 #include "callerinfo/read_rules.h"
 #include "errorlog/fatal_error.h"
 #include "platform/console.h"
@@ -55,7 +56,22 @@ platform::File OpenDropFile(std::string_view name, std::string_view code) {
                             " (ERROR " + std::string(code) + ")");
     FatalError(code);
   }
+  DoorInfo.DropFile = platform::FileName(file);
+  DoorInfo.DropFileAge = platform::FileAgeSeconds(file);
   return file;
+}
+
+// The seconds that a time-left field of the given unit (1 for seconds, 60
+// for minutes) gives; 0 for one that makes no sense.
+std::int32_t TimeLeftSeconds(const std::string& field, std::int32_t unit) {
+  const std::int32_t number = ParseNumber(field);
+  if (number <= 0 || number > kLongestTimeLeft / unit) return 0;
+  return number * unit;
+}
+
+// A field as the sysop log quotes it.
+std::string Quoted(std::string_view what, const std::string& field) {
+  return std::string(what) + " \"" + field + "\"";
 }
 
 // Reads and passes over count lines.
@@ -134,7 +150,15 @@ void ConvertDoorSys() {
   const std::string baud = ReadLineField(file, 5);
   SkipLines(file, 4, 255);  // lines 6 to 9
   const std::string name = ReadLineField(file, 255);
+  SkipLines(file, 7, 255);  // lines 11 to 17
+  const std::string seconds = ReadLineField(file, 10);
+  const std::string minutes = ReadLineField(file, 10);
   platform::FileClose(file);
+  DoorInfo.TimeLeft = TimeLeftSeconds(seconds, 1);
+  if (DoorInfo.TimeLeft == 0) DoorInfo.TimeLeft = TimeLeftSeconds(minutes, 60);
+  DoorInfo.TimeLeftField = Quoted("line 18", seconds) + ", " +
+                           Quoted("line 19", minutes) + " of " +
+                           DoorInfo.DropFile;
   WriteDoorInfoFile(name, FourthCharacter(port_line), baud);
 }
 
@@ -146,7 +170,12 @@ void ConvertDoor32Sys() {
   SkipLines(file, 2, 255);  // lines 4 and 5
   const std::string real_name = ReadLineField(file, 255);
   const std::string alias = ReadLineField(file, 255);
+  SkipLines(file, 1, 255);  // line 8
+  const std::string minutes = ReadLineField(file, 10);
   platform::FileClose(file);
+  DoorInfo.TimeLeft = TimeLeftSeconds(minutes, 60);
+  DoorInfo.TimeLeftField =
+      Quoted("line 9", minutes) + " of " + DoorInfo.DropFile;
   platform::FossilDropFileHandle(DescriptorNumber(handle));
   WriteDoorInfoFile(IsBlank(real_name) ? alias : real_name,
                     ParseNumber(baud) == 0 ? "0" : "1", baud);

@@ -6,6 +6,7 @@
 // CR LF. Each returns only once the file is written and closed; a drop file
 // that cannot be opened is a FatalError with the converter's code.
 
+#include <cstdint>
 #include <string_view>
 
 /// "callinfo.bbs" (Wildcat!): name line 1, baud code line 2, port the 4th
@@ -16,7 +17,8 @@ void ConvertCallInfo();
 /// code "001".
 void ConvertSfDoors();
 
-/// "door.sys": port the 4th character of line 1, baud line 5, name line 10.
+/// "door.sys": port the 4th character of line 1, baud line 5, name line 10;
+/// the time left, lines 18 (seconds) and 19 (minutes), into DoorInfo.
 /// Error code "002".
 void ConvertDoorSys();
 
@@ -27,12 +29,17 @@ void ConvertPcBoardSys();
 /// "door32.sys": comm type line 1, comm handle line 2, baud line 3, the
 /// caller's real name line 6 (the alias, line 7, where line 6 is empty).
 /// The port is COM1; a rate of 0, or none, is local use, as in door.sys.
+/// The time left, line 9 (minutes), into DoorInfo.
 /// The comm fields are handed to the FOSSIL driver as a hint only. Error
 /// code "004".
 void ConvertDoor32Sys();
 
 /// Asks for the name at the local keyboard; port and baud "0".
 void ConvertLocal();
+
+/// The longest time left a drop file can mean, in seconds: a day. A field
+/// of more (or of 0 or less) is no time left at all.
+inline constexpr std::int32_t kLongestTimeLeft = 24 * 60 * 60;
 
 /// Creates "door!.inf" with the three lines.
 void WriteDoorInfoFile(std::string_view name, std::string_view port,

@@ -223,6 +223,69 @@ TEST_F(ConverterTest, Door32Sys) {
   }
 }
 
+TEST_F(ConverterTest, TimeLeftFromDoorSysAndDoor32Sys) {
+  struct Case {
+    const char* name;
+    std::string line18;  // door.sys: seconds
+    std::string line19;  // door.sys: minutes
+    std::int32_t seconds;
+  };
+  // clang-format off
+  const Case door_sys[] = {
+      {"seconds",                         "3600",  "60",   3600},
+      {"WWIV's minute short",             "3540",  "59",   3540},
+      {"no seconds: the minutes",         "0",     "60",   3600},
+      {"seconds that are no number",      "x",     "2",    120},
+      {"Synchronet's limit",              "32767", "546",  32767},
+      {"ENiGMA's constants",              "15360", "256",  15360},
+      {"a day",                           "86400", "1440", 86400},
+      {"more than a day in both",         "86401", "1441", 0},
+      {"0 in both",                       "0",     "0",    0},
+      {"negative",                        "-60",   "-1",   0},
+      {"absurd",                          "99999", "99999", 0},
+      {"empty",                           "",      "",     0},
+  };
+  // clang-format on
+  for (const Case& c : door_sys) {
+    DoorInfo = DoorInfoRecord{};
+    std::vector<std::string> lines = {"COM1:", "38400", "8", "2", "38400",
+                                      "Y",     "Y",     "Y", "Y", "Jane Doe"};
+    for (int line = 11; line <= 17; ++line) lines.push_back("x");
+    lines.push_back(c.line18);
+    lines.push_back(c.line19);
+    WriteFile("door.sys", Lines(lines));
+    ConvertDoorSys();
+    EXPECT_EQ(DoorInfo.TimeLeft, c.seconds) << c.name;
+    EXPECT_EQ(Printable(ReadFile("door!.inf")),
+              Printable(DoorInf("Jane Doe", "1", "38400")))
+        << c.name;
+  }
+  EXPECT_EQ(DoorInfo.TimeLeftField, "line 18 \"\", line 19 \"\" of door.sys");
+  // A file of ten lines has no time.
+  DoorInfo = DoorInfoRecord{};
+  WriteFile("door.sys", DoorSys("COM1:", "38400", "Jane Doe"));
+  ConvertDoorSys();
+  EXPECT_EQ(DoorInfo.TimeLeft, 0);
+  std::remove("door.sys");
+
+  struct Door32Case {
+    std::string line9;  // minutes
+    std::int32_t seconds;
+  };
+  const Door32Case door32_sys[] = {
+      {"60", 3600}, {"546", 32760}, {"1440", 86400}, {"1441", 0},
+      {"0", 0},     {"-1", 0},      {"", 0},         {"sixty", 0}};
+  for (const Door32Case& c : door32_sys) {
+    DoorInfo = DoorInfoRecord{};
+    WriteFile("DOOR32.SYS", Lines({"2", "5", "38400", "BBS", "7", "Jane Doe",
+                                   "Jane", "50", c.line9, "1", "2"}));
+    ConvertDoor32Sys();
+    EXPECT_EQ(DoorInfo.TimeLeft, c.seconds) << c.line9;
+  }
+  EXPECT_EQ(DoorInfo.TimeLeftField, "line 9 \"sixty\" of DOOR32.SYS");
+  EXPECT_EQ(DoorInfo.DropFile, "DOOR32.SYS");
+}
+
 // A 144-byte pcboard.sys record: blank-padded, baud code at offset 13, name
 // at offset 84, port at offset 125.
 std::string PcBoard(const std::string& code, const std::string& name, char port,

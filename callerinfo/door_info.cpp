@@ -4,6 +4,7 @@
 #include "callerinfo/door_info.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "callerinfo/converters.h"
@@ -34,6 +35,51 @@ constexpr Keyword kKeywords[] = {
 };
 // clang-format on
 
+// A drop file older than this was hardly written for this visit.
+constexpr long long kStaleAfterSeconds = 10 * 60;
+
+// The row of the command line's keyword; nullptr for none.
+const Keyword* ChosenKeyword() {
+  const std::string keyword =
+      UpperCase(platform::CommandArgument(1).substr(0, 4));
+  for (const Keyword& row : kKeywords)
+    if (keyword == row.named.keyword) return &row;
+  return nullptr;
+}
+
+// How old a file is, in words.
+std::string AgeText(long long seconds) {
+  if (seconds < 0)
+    return "dated " + std::to_string(-seconds) + " s ahead of the clock";
+  if (seconds < 2 * 60) return std::to_string(seconds) + " s old";
+  if (seconds < 2 * 60 * 60) return std::to_string(seconds / 60) + " min old";
+  if (seconds < 2 * 24 * 60 * 60)
+    return std::to_string(seconds / (60 * 60)) + " h old";
+  return std::to_string(seconds / (24 * 60 * 60)) + " days old";
+}
+
+// A name as the log quotes it: in double quotes, with a quote or backslash
+// after a backslash and every byte that is not printable ASCII as \xNN, so
+// that no name can break a log line or forge one.
+std::string Escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20 || byte > 0x7E) {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0F];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
 [[noreturn]] void ShowUsage(const std::string& given) {
   platform::SysopLogCause(
       (given.empty() ? std::string("no keyword given")
@@ -61,6 +107,9 @@ constexpr Keyword kKeywords[] = {
       "of conventional memory.\r\n"
       "\r\n"
       "           [Press Any Key To Continue]\r\n");
+  // The wait may be long, for a key nobody may press: the start line goes
+  // out first.
+  platform::SysopLogStarted("");
   platform::LocalReadKey();
   platform::ProgramExit(platform::kExitError);
 }
@@ -74,18 +123,33 @@ std::vector<DoorKeyword> DoorKeywords() {
 }
 
 void LoadDoorInfo() {
-  const std::string keyword =
-      UpperCase(platform::CommandArgument(1).substr(0, 4));
-  const Keyword* chosen = nullptr;
-  for (const Keyword& row : kKeywords) {
-    if (keyword == row.named.keyword) {
-      chosen = &row;
-      break;
-    }
-  }
+  const Keyword* chosen = ChosenKeyword();
   if (chosen == nullptr) ShowUsage(platform::CommandArgument(1));
   chosen->convert();
   ReadDoorInfoFile();
+}
+
+std::string DropFileAccount() {
+  const Keyword* chosen = ChosenKeyword();
+  std::string account =
+      DoorInfo.DropFile.empty()
+          ? std::string(": no drop file")
+          : ": read " + DoorInfo.DropFile + " (" +
+                (chosen != nullptr ? chosen->named.reads : "") + "), " +
+                AgeText(DoorInfo.DropFileAge);
+  account += ": caller " + Escaped(DoorInfo.UserName) + ", " +
+             (DoorInfo.Port != 0 ? "COM" + std::to_string(DoorInfo.Port)
+                                 : std::string("no port")) +
+             ", " +
+             (DoorInfo.Baud != 0 ? std::to_string(DoorInfo.Baud) + " baud"
+                                 : std::string("no rate")) +
+             (DoorInfo.LocalMode ? ", local" : ", remote");
+  if (!DoorInfo.DropFile.empty() && DoorInfo.DropFileAge > kStaleAfterSeconds)
+    account += "; " + DoorInfo.DropFile +
+               " is older than ten minutes: it may be an earlier caller's "
+               "(is the BBS writing another drop-file type, or into another "
+               "directory?)";
+  return account;
 }
 
 void ReadDoorInfoFile() {

@@ -70,6 +70,47 @@ TEST_F(LoadDoorInfoTest, Dr32ReadsDoor32SysWhereDoor32IsDoor) {
   }
 }
 
+TEST_F(LoadDoorInfoTest, DropFileAccountForTheStartLine) {
+  const char* argv[] = {"vosk11d", "DOOR"};
+  platform::SetCommandLine(2, argv);
+  struct Case {
+    long long age;
+    std::string file;
+    std::uint8_t port;
+    std::uint16_t baud;
+    std::string account;
+  };
+  const std::string gave = ": caller \"J\", COM1, 2400 baud, remote";
+  const std::string stale =
+      "; DOOR.SYS is older than ten minutes: it may be an earlier caller's "
+      "(is the BBS writing another drop-file type, or into another "
+      "directory?)";
+  // clang-format off
+  const Case cases[] = {
+      {0,      "DOOR.SYS", 1, 2400, ": read DOOR.SYS (door.sys), 0 s old" + gave},
+      {119,    "DOOR.SYS", 1, 2400, ": read DOOR.SYS (door.sys), 119 s old" + gave},
+      {120,    "DOOR.SYS", 1, 2400, ": read DOOR.SYS (door.sys), 2 min old" + gave},
+      {600,    "DOOR.SYS", 1, 2400, ": read DOOR.SYS (door.sys), 10 min old" + gave},
+      {601,    "DOOR.SYS", 1, 2400, ": read DOOR.SYS (door.sys), 10 min old" + gave + stale},
+      {7200,   "DOOR.SYS", 1, 2400, ": read DOOR.SYS (door.sys), 2 h old" + gave + stale},
+      {172800, "DOOR.SYS", 1, 2400, ": read DOOR.SYS (door.sys), 2 days old" + gave + stale},
+      {-30,    "DOOR.SYS", 1, 2400, ": read DOOR.SYS (door.sys), dated 30 s ahead of the clock" + gave},
+      {5,      "door.sys", 0, 2400, ": read door.sys (door.sys), 5 s old: caller \"J\", no port, 2400 baud, local"},
+      {0,      "",         0, 0,    ": no drop file: caller \"J\", no port, no rate, local"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    DoorInfo = DoorInfoRecord{};
+    DoorInfo.UserName = "J";
+    DoorInfo.DropFile = c.file;
+    DoorInfo.DropFileAge = c.age;
+    DoorInfo.Port = c.port;
+    DoorInfo.Baud = c.baud;
+    DoorInfo.LocalMode = c.port == 0 || c.baud == 0;
+    EXPECT_EQ(DropFileAccount(), c.account) << c.age;
+  }
+}
+
 TEST_F(LoadDoorInfoTest, UsageScreen) {
   fake::TypeKeys("x");
   EXPECT_EQ(Load({"PCB"}), 1);

@@ -17,7 +17,9 @@
 
 void RunDoor() {
   const std::string keyword = platform::CommandArgument(1);
-  platform::SysopLog(
+  // Held until the drop file has been read, so that it can say what the
+  // file gave.
+  platform::SysopLogStart(
       "start: " +
       (keyword.empty() ? std::string("no keyword") : "keyword " + keyword) +
       ", in " + platform::CurrentDirectory());
@@ -27,6 +29,7 @@ void RunDoor() {
   TextStoreInit();
   platform::LocalClearScreen();
   LoadDoorInfo();
+  platform::SysopLogStarted(DropFileAccount());
   platform::LocalClearScreen();
   if (!DoorInfo.LocalMode) {
     FossilInit(DoorInfo.Port);

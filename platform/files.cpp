@@ -268,6 +268,15 @@ void FileUnmap(std::string_view mapped) {
     ::munmap(const_cast<char*>(mapped.data()), mapped.size());
 }
 
+std::string FileName(File file) { return Buffers()[file.handle].name; }
+
+long long FileAgeSeconds(File file) {
+  struct stat info;
+  if (::fstat(file.handle, &info) != 0) return 0;
+  return static_cast<long long>(::time(nullptr)) -
+         static_cast<long long>(info.st_mtime);
+}
+
 namespace {
 
 // Writes all of bytes to fd; false when a write fails, with errno telling

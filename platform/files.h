@@ -71,6 +71,14 @@ long long FileSize(File file);
 std::string_view FileMap(File file, std::size_t size);
 void FileUnmap(std::string_view mapped);
 
+/// The name the file was opened under, as it stands in its directory
+/// (DOOR.SYS where door.sys was asked for).
+std::string FileName(File file);
+
+/// How long ago the file was last written, in seconds by the system clock;
+/// negative when it is dated ahead of the clock.
+long long FileAgeSeconds(File file);
+
 /// Writes the bytes. A failed write is the standard stop.
 void FileWrite(File file, std::string_view bytes);
 

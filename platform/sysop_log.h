@@ -12,6 +12,15 @@ namespace platform {
 /// Writes one line to the sysop log.
 void SysopLog(std::string_view line);
 
+/// Holds the start line back until the door can say what its drop file
+/// gave: lines logged meanwhile wait behind it, so that it stays the
+/// visit's first, and an end that comes first writes it as it stands.
+void SysopLogStart(std::string_view line);
+
+/// Writes the held start line with more after it, then the lines that
+/// waited; nothing once it is out.
+void SysopLogStarted(std::string_view more);
+
 /// Says why the program is about to end. The first cause given stands; the
 /// end line carries it beside the exit code.
 void SysopLogCause(std::string_view cause);

@@ -270,7 +270,9 @@ TEST_F(BridgeTest, ServesCallAfterCallAndHangsUpWhenTheDoorEnds) {
   ExpectCallDirectoriesRemoved();
   const std::string log = records_.Read("sysop.log");
   const std::regex visit("start: keyword DOOR, in " + Literally(nodes_.path()) +
-                         "/(call\\.[A-Za-z0-9]{6})\n"
+                         "/(call\\.[A-Za-z0-9]{6}): read door\\.sys "
+                         "\\(door\\.sys\\), [0-9]+ s old: caller \"Jane "
+                         "Doe\", COM1, 38400 baud, remote\n"
                          ".*COM1 opened: FOSSIL_COM1=fd:3,telnet\n"
                          ".*end: exit code 0: the caller left \\(X\\)\n");
   std::vector<std::string> directories;

@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -180,11 +181,73 @@ TEST(SysopLogTest, AVisitLogsItsStartItsLineAndItsEnd) {
   EXPECT_EQ(door.Wait(8000), 0);
   const std::vector<std::string> lines = node.Lines();
   ASSERT_EQ(lines.size(), 3u) << node.logs.Read("sysop.log");
-  EXPECT_EQ(lines[0], "start: keyword DOOR, in " +
-                          fs::canonical(node.node.path()).string());
+  // The start line: the drop file read, its age (just written: seconds,
+  // however slow the machine), and what it gave.
+  const std::string start = "start: keyword DOOR, in " +
+                            fs::canonical(node.node.path()).string() +
+                            ": read door.sys (door.sys), ";
+  const std::string gave =
+      " s old: caller \"Jane Doe\", COM1, 38400 baud, remote";
+  ASSERT_TRUE(lines[0].starts_with(start)) << lines[0];
+  ASSERT_TRUE(lines[0].ends_with(gave)) << lines[0];
+  const std::string age = lines[0].substr(
+      start.size(), lines[0].size() - start.size() - gave.size());
+  EXPECT_EQ(age.find_first_not_of("0123456789"), std::string::npos) << age;
   EXPECT_EQ(lines[1], "COM1 opened: FOSSIL_COM1=stdio");
   EXPECT_EQ(lines[2],
             "end: exit code 0: the caller's terminal shows no ANSI colour");
+}
+
+TEST(SysopLogTest, TheStartLineSaysWhatTheDropFileGaveAndWhenItMayBeStale) {
+  struct Case {
+    const char* what;
+    const char* keyword;
+    const char* name;
+    std::string bytes;
+    int minutes_old;
+    std::string gave;  // the start line after the directory
+  };
+  const std::string stale =
+      " is older than ten minutes: it may be an earlier caller's (is the "
+      "BBS writing another drop-file type, or into another directory?)";
+  // clang-format off
+  const Case cases[] = {
+      {"an earlier caller's DOOR.SYS", "DOOR", "DOOR.SYS", std::string(kShortDoorSys), 30,
+       ": read DOOR.SYS (door.sys), 30 min old: caller \"Jane Doe\", COM1, "
+       "38400 baud, remote; DOOR.SYS" + stale},
+      {"a name to escape, local", "DR32", "door32.sys",
+       "0\n0\n0\nBBS\n7\n\"Ann\" \\ \x1b[2J\xe9\n", 3 * 60,
+       ": read door32.sys (door32.sys), 3 h old: caller \"\\\"Ann\\\" "
+       "\\\\ \\x1b[2J\\xe9\", no port, no rate, local; door32.sys" + stale},
+      {"a file of nine minutes", "DR32", "DOOR32.SYS",
+       "2\r\n5\r\n19200\r\nBBS\r\n7\r\n\r\nann\r\n", 9,
+       ": read DOOR32.SYS (door32.sys), 9 min old: caller \"ann\", COM1, "
+       "19200 baud, remote"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoggedNode node;
+    fs::remove(node.node.File("door.sys"));
+    node.node.Write(c.name, c.bytes);
+    fs::last_write_time(node.node.File(c.name),
+                        fs::file_time_type::clock::now() -
+                            std::chrono::minutes(c.minutes_old) -
+                            std::chrono::seconds(10));
+    // No line: a remote visit stops at the port, a local one waits at its
+    // banner; the start line is out before either.
+    Child door = node.Start({c.keyword}, "fd:9");
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (node.logs.Read("sysop.log").find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      ::usleep(20000);
+    door.Wait(0);
+    const std::vector<std::string> lines = node.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "start: keyword " + std::string(c.keyword) + ", in " +
+                            fs::canonical(node.node.path()).string() + c.gave);
+  }
 }
 
 // Starts the door where there is no system log: in a mount namespace of

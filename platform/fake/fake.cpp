@@ -42,6 +42,9 @@ struct State {
   std::vector<std::string> events;
   std::vector<std::string> sysop_log;
   std::string sysop_cause;
+  bool start_held = false;
+  std::string sysop_start;
+  std::vector<std::string> sysop_waiting;
   std::string standard_output;
   bool answer_exit = false;
   int ended_with = -1;  // the code of the end line written, if any
@@ -208,7 +211,27 @@ void AnswerExit(int code) {
 }
 
 void SysopLog(std::string_view line) {
-  FakePlatform().sysop_log.emplace_back(line);
+  auto& state = FakePlatform();
+  if (state.start_held) {
+    state.sysop_waiting.emplace_back(line);
+    return;
+  }
+  state.sysop_log.emplace_back(line);
+}
+
+void SysopLogStart(std::string_view line) {
+  FakePlatform().start_held = true;
+  FakePlatform().sysop_start = line;
+}
+
+void SysopLogStarted(std::string_view more) {
+  auto& state = FakePlatform();
+  if (!state.start_held) return;
+  state.start_held = false;
+  state.sysop_log.push_back(state.sysop_start + std::string(more));
+  for (const std::string& line : state.sysop_waiting)
+    state.sysop_log.push_back(line);
+  state.sysop_waiting.clear();
 }
 
 void SysopLogCause(std::string_view cause) {
@@ -217,6 +240,7 @@ void SysopLogCause(std::string_view cause) {
 }
 
 void SysopLogEnd(int code) {
+  SysopLogStarted("");
   auto& state = FakePlatform();
   // As the real log: written again only with another code.
   if (state.ended_with == code) return;

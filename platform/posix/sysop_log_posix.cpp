@@ -19,6 +19,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
@@ -37,6 +39,9 @@ struct SysopLogState {
   bool system_log_lost = false;
   std::string unreached;    // why a line went elsewhere, until said there
   std::string failed_file;  // VOSK11D_LOG's, once it could not be written
+  bool holding = false;     // the start line, until SysopLogStarted
+  std::string start;
+  std::vector<std::pair<int, std::string>> waiting;  // priority and line
 };
 
 SysopLogState& TheLog() {
@@ -208,7 +213,29 @@ void Write(int priority, std::string_view line) {
 
 }  // namespace
 
-void SysopLog(std::string_view line) { Write(LOG_INFO, line); }
+void SysopLog(std::string_view line) {
+  SysopLogState& log = TheLog();
+  if (log.holding) {
+    log.waiting.emplace_back(LOG_INFO, line);
+    return;
+  }
+  Write(LOG_INFO, line);
+}
+
+void SysopLogStart(std::string_view line) {
+  SysopLogState& log = TheLog();
+  log.holding = true;
+  log.start = line;
+}
+
+void SysopLogStarted(std::string_view more) {
+  SysopLogState& log = TheLog();
+  if (!log.holding) return;
+  log.holding = false;
+  Write(LOG_INFO, log.start + std::string(more));
+  for (const auto& [priority, line] : log.waiting) Write(priority, line);
+  log.waiting.clear();
+}
 
 void SysopLogCause(std::string_view cause) {
   SysopLogState& log = TheLog();
@@ -216,6 +243,7 @@ void SysopLogCause(std::string_view cause) {
 }
 
 void SysopLogEnd(int code) {
+  SysopLogStarted("");
   SysopLogState& log = TheLog();
   if (log.ended_with == code) return;
   log.ended_with = code;
