@@ -23,6 +23,17 @@ bool IsLocal(std::uint16_t baud, std::uint8_t port) {
   return port == 0 || baud == 0;
 }
 
+// When the caller's time is up, on platform::ClockMs(); -1 for never.
+std::int64_t visit_end_ms = -1;
+std::string visit_end_cause;
+
+// The caller's time is up: the door ends as at the idle limit.
+[[gnu::noinline]] void EndIfTimeIsUp(std::uint8_t port) {
+  if (platform::ClockMs() < visit_end_ms) return;
+  platform::SysopLogCause(visit_end_cause);
+  HangUpExit(port);
+}
+
 // How the door ends once its caller has hung up, said to the sysop log.
 [[gnu::noinline]] void HangUpSeen(std::uint8_t port) {
   platform::SysopLogCause("the caller hung up: COM" + std::to_string(port) +
@@ -64,7 +75,10 @@ std::string FirstTwoDigits(std::uint8_t value) {
   bool local_key = false;
   bool hang_up_seen = false;
   do {
-    if (polls % 100 == 0 && !CarrierDetected(baud, port)) HangUpExit(port);
+    if (polls % 100 == 0) {
+      if (!CarrierDetected(baud, port)) HangUpExit(port);
+      if (visit_end_ms >= 0) EndIfTimeIsUp(port);
+    }
     const std::uint16_t status = FossilCall(platform::kFossilStatus, port);
     caller_data = (status & kDataWaiting) != 0;
     // A carrier once lost stays lost: the next carrier test ends the door
@@ -95,6 +109,12 @@ std::string FirstTwoDigits(std::uint8_t value) {
   } while ((answer & kNoCharacter) != 0 && polls != kPollLimit);
   if ((answer & kNoCharacter) != 0) HangUpExit(port);
   return static_cast<char>(answer & 0xFF);
+}
+
+void DoorEndVisitAfter(std::int32_t seconds, std::string_view cause) {
+  visit_end_ms =
+      seconds > 0 ? platform::ClockMs() + std::int64_t(seconds) * 1000 : -1;
+  visit_end_cause = cause;
 }
 
 void DoorClearScreen(std::uint16_t baud, std::uint8_t port) {

@@ -20,6 +20,12 @@ void DoorWrite(std::uint16_t baud, std::uint8_t port, std::string_view text);
 /// local key wins when both sides have one.
 char DoorReadKey(std::uint16_t baud, std::uint8_t port);
 
+/// Ends the visit once seconds have passed from now, through HangUpExit as
+/// the idle limit does, with cause in the sysop log: looked at while the
+/// door waits for a caller's key, once a second. 0 keeps no such end, as
+/// at the start.
+void DoorEndVisitAfter(std::int32_t seconds, std::string_view cause);
+
 /// True in local mode; otherwise the driver's carrier-detect bit.
 bool CarrierDetected(std::uint16_t baud, std::uint8_t port);
 

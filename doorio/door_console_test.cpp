@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/screens.h"
 
@@ -212,6 +213,38 @@ TEST_F(DoorConsoleTest, HangUpSendsNothingToTheCaller) {
             "log end: exit code 1: the caller hung up: COM3 lost its carrier");
   EXPECT_EQ(fake::Events()[1], "fossil 05h al=00 dx=2");
   EXPECT_EQ(Without(Without(fake::Events(), "fossil"), "log").size(), 5u);
+}
+
+TEST_F(DoorConsoleTest, TheCallersTimeEndsTheVisitAsTheIdleLimitDoes) {
+  // Two seconds from now on the scripted clock, in the middle of a wait
+  // for a key: looked at once a second, with the carrier.
+  platform::Delay(500);
+  DoorEndVisitAfter(2, "the caller's time is up");
+  EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+  EXPECT_EQ(fake::NowMs(), 500 + 2000);
+  EXPECT_EQ(fake::CallerReceived(), "");
+  EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
+  EXPECT_EQ(PrintableTail(fake::LocalScreen(), kHangUpBlock.size()),
+            Printable(kHangUpBlock));
+  EXPECT_EQ(fake::SysopCause(), "the caller's time is up");
+}
+
+TEST_F(DoorConsoleTest, KeysWithinTheCallersTimeComeAsEver) {
+  DoorEndVisitAfter(2, "the caller's time is up");
+  fake::CallerSends("a", 1500);
+  EXPECT_EQ(DoorReadKey(kBaud, kPort), 'a');
+  // A wait that begins after the time is up ends at its first poll.
+  platform::Delay(1000);
+  EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+  EXPECT_EQ(fake::SysopCause(), "the caller's time is up");
+}
+
+TEST_F(DoorConsoleTest, WithNoTimeKeptOnlyTheIdleLimitEndsAWait) {
+  DoorEndVisitAfter(2, "the caller's time is up");
+  DoorEndVisitAfter(0, "");
+  EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+  EXPECT_EQ(fake::NowMs(), 18000 * 10);
+  EXPECT_EQ(fake::SysopCause(), "no key from the caller for three minutes");
 }
 
 }  // namespace

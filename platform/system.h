@@ -3,6 +3,7 @@
 // The process and its surroundings: how it ends, where its file lies, PATH,
 // and the system clock.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dos_error.h"
@@ -58,5 +59,9 @@ struct DateTime {
 
 /// The local date and time.
 DateTime Now();
+
+/// Milliseconds on a clock that only goes forward (not the time of day),
+/// for a limit that the program keeps itself.
+std::int64_t ClockMs();
 
 }  // namespace platform

@@ -175,4 +175,6 @@ std::string PathVariable() {
 
 DateTime Now() { return posix::LocalDateTime(std::time(nullptr)); }
 
+std::int64_t ClockMs() { return posix::MonotonicUs() / 1000; }
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "tests/support/program_state.h"
 
 #include "callerinfo/door_info.h"
+#include "doorio/door_console.h"
 #include "menus/text_color.h"
 #include "platform/fake/fake.h"
 #include "texts/text_store.h"
@@ -11,4 +12,5 @@ void ResetProgramState() {
   DoorInfo = DoorInfoRecord{};
   TextColor.clear();
   TextStoreReset();
+  DoorEndVisitAfter(0, "");
 }
