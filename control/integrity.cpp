@@ -27,19 +27,22 @@ void IntegritySelfCheck() {
   platform::File file;
   if (!path.empty()) file = platform::FileOpenRead(path);
   const long long file_size = file.IsOpen() ? platform::FileSize(file) : -1;
-  const bool valid =
-      file_size > 0 &&
-      IntegrityStampValid([&](std::uint64_t offset, std::uint64_t size) {
-        // A damaged header may name any size: never more than the file has.
-        const auto end = static_cast<std::uint64_t>(file_size);
-        if (offset >= end) return std::string();
-        if (size > end - offset) size = end - offset;
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        const long got =
-            platform::FileReadAt(file, offset, bytes.data(), bytes.size());
-        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        return bytes;
-      });
+  // Mapped, not read: only the pages the check covers are touched, straight
+  // from the page cache, with no buffer to clear and fill first.
+  const std::string_view mapped =
+      file_size > 0
+          ? platform::FileMap(file, static_cast<std::size_t>(file_size))
+          : std::string_view();
+  std::string copy;
+  std::string_view bytes = mapped;
+  if (mapped.empty() && file_size > 0) {
+    copy.resize(static_cast<std::size_t>(file_size));
+    const long got = platform::FileReadAt(file, 0, copy.data(), copy.size());
+    copy.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    bytes = copy;
+  }
+  const bool valid = !bytes.empty() && IntegrityStampValid(StampReader(bytes));
+  platform::FileUnmap(mapped);
   if (file.IsOpen()) platform::FileClose(file);
   if (valid) return;
   const std::string name = path.empty() ? std::string("vosk11d") : path;

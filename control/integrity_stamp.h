@@ -52,11 +52,11 @@ inline std::uint64_t StampNumber(std::string_view bytes, std::size_t offset,
 
 /// Finds the stamp note and the covered ranges of an ELF file of either
 /// class and byte order. read(offset, size) gives the file's bytes there
-/// (fewer at its end). Nothing when the file is no ELF file or has no stamp
-/// note.
+/// (fewer at its end), as a string or a view. Nothing when the file is no ELF
+/// file or has no stamp note.
 template <class Read>
 std::optional<StampLayout> FindStamp(Read read) {
-  const std::string header = read(0, 64);
+  const auto header = read(0, 64);
   if (header.size() < 52 || !header.starts_with("\177ELF")) return std::nullopt;
   const bool wide = header[4] == 2;
   if (!wide && header[4] != 1) return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<StampLayout> FindStamp(Read read) {
   const std::uint64_t phentsize = number(header, wide ? 54 : 42, 2);
   const std::uint64_t phnum = number(header, wide ? 56 : 44, 2);
   if (phentsize < (wide ? 56u : 32u) || phnum == 0) return std::nullopt;
-  const std::string headers = read(phoff, phentsize * phnum);
+  const auto headers = read(phoff, phentsize * phnum);
   if (headers.size() != phentsize * phnum) return std::nullopt;
 
   constexpr std::uint32_t kLoad = 1, kNote = 4;
@@ -95,7 +95,7 @@ std::optional<StampLayout> FindStamp(Read read) {
       const auto padded = [pad](std::uint64_t n) {
         return (n + pad - 1) / pad * pad;
       };
-      const std::string notes = read(offset, size);
+      const auto notes = read(offset, size);
       std::uint64_t at = 0;
       while (at + 12 <= notes.size()) {
         const std::uint64_t namesz = number(notes, at, 4);
@@ -126,7 +126,7 @@ std::string ComputeStamp(const StampLayout& layout, Read read) {
   std::uint64_t count = 0;
   const auto add = [&](std::uint64_t from, std::uint64_t to) {
     if (from >= to) return;
-    const std::string bytes = read(from, to - from);
+    const auto bytes = read(from, to - from);
     crc = platform::Crc32(bytes, crc);
     count += bytes.size();
   };
@@ -154,18 +154,19 @@ template <class Read>
 bool IntegrityStampValid(Read read) {
   const std::optional<StampLayout> layout = FindStamp(read);
   if (!layout) return false;
-  const std::string stamp = read(layout->stamp_offset, kStampSize);
+  const auto stamp = read(layout->stamp_offset, kStampSize);
   // An unstamped note holds zeros; no program covers zero bytes.
   return stamp == ComputeStamp(*layout, read) &&
-         stamp.substr(4) != std::string(4, '\0');
+         stamp.substr(4) != std::string_view("\0\0\0\0", 4);
 }
 
-/// A reader over bytes held in memory, for FindStamp and the rest.
+/// A reader over bytes held in memory, for FindStamp and the rest: views
+/// into them, nothing copied.
 inline auto StampReader(std::string_view file) {
   return [file](std::uint64_t offset, std::uint64_t size) {
-    if (offset >= file.size()) return std::string();
-    return std::string(file.substr(static_cast<std::size_t>(offset),
-                                   static_cast<std::size_t>(size)));
+    if (offset >= file.size()) return std::string_view();
+    return file.substr(static_cast<std::size_t>(offset),
+                       static_cast<std::size_t>(size));
   };
 }
 

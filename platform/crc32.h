@@ -3,16 +3,31 @@
 // CRC-32 (the polynomial of zip and PNG), for the executable's integrity
 // stamp and the text store's module checksums.
 //
-// Eight bytes a step by slicing: table k holds the CRC of a byte followed by
-// k zero bytes, so eight lookups, one per byte of the step, combine into the
-// CRC of all eight. It reads the bytes one by one, so it needs no aligned
-// loads and gives the same result on a machine of either byte order; over
-// the program file it is about five times as fast as a byte a step.
+// Where the processor multiplies without carries (x86-64's PCLMULQDQ), the
+// CRC is folded: 64 bytes a step are multiplied forward by constants, x^n
+// mod the polynomial, and added in, and the last 128 bits are reduced to 32
+// by Barrett's method, about six times as fast as the tables over the
+// program file. An arm64 processor with the CRC32 instructions takes eight
+// bytes an instruction. Elsewhere, for what the folds leave over, and when
+// the compiler evaluates it, eight bytes a step by slicing: table k holds
+// the CRC of a byte followed by k zero bytes, so eight lookups, one per byte
+// of the step, combine into the CRC of all eight. Every path reads the bytes
+// as bytes, so all give the same result on a machine of either byte order.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VOSK_CRC32_FOLD 1
+#elif defined(__aarch64__) && defined(__linux__) && defined(__GNUC__)
+#include <arm_acle.h>
+#include <sys/auxv.h>
+#define VOSK_CRC32_ARM64 1
+#endif
 
 namespace platform {
 
@@ -40,12 +55,102 @@ constexpr std::uint32_t Crc32Word(const char* p) {
          std::uint32_t{static_cast<unsigned char>(p[3])} << 24;
 }
 
+#if VOSK_CRC32_FOLD
+#define VOSK_CRC32_TARGET __attribute__((target("pclmul,sse4.1")))
+
+VOSK_CRC32_TARGET inline __m128i Crc32Load(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// x folded forward over 128 bits times k's two halves, next added in.
+VOSK_CRC32_TARGET inline __m128i Crc32FoldIn(__m128i x, __m128i k,
+                                             __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00),
+                                     _mm_clmulepi64_si128(x, k, 0x11)),
+                       next);
+}
+
+/// The inner CRC (not inverted) continued over size bytes at p: at least
+/// 64, a multiple of 16.
+VOSK_CRC32_TARGET inline std::uint32_t Crc32Folded(std::uint32_t crc,
+                                                   const char* p,
+                                                   std::size_t size) {
+  // x^(512+32) and x^(512-32), x^(128+32) and x^(128-32), x^64 mod P,
+  // bit-reflected; then P itself and floor(x^64 / P) for the reduction.
+  const __m128i by_64 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+  const __m128i by_16 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+  const __m128i by_8 = _mm_set_epi64x(0, 0x163cd6124);
+  const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+  const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+  __m128i x1 = _mm_xor_si128(Crc32Load(p), _mm_cvtsi32_si128(int(crc)));
+  __m128i x2 = Crc32Load(p + 16), x3 = Crc32Load(p + 32),
+          x4 = Crc32Load(p + 48);
+  for (p += 64, size -= 64; size >= 64; p += 64, size -= 64) {
+    x1 = Crc32FoldIn(x1, by_64, Crc32Load(p));
+    x2 = Crc32FoldIn(x2, by_64, Crc32Load(p + 16));
+    x3 = Crc32FoldIn(x3, by_64, Crc32Load(p + 32));
+    x4 = Crc32FoldIn(x4, by_64, Crc32Load(p + 48));
+  }
+  x1 = Crc32FoldIn(Crc32FoldIn(Crc32FoldIn(x1, by_16, x2), by_16, x3), by_16,
+                   x4);
+  for (; size >= 16; p += 16, size -= 16)
+    x1 = Crc32FoldIn(x1, by_16, Crc32Load(p));
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8),
+                     _mm_clmulepi64_si128(by_16, x1, 0x01));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), by_8, 0x00),
+                     _mm_srli_si128(x1, 4));
+  const __m128i folded = x1;
+  x1 = _mm_and_si128(
+      _mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10), low32);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, barrett, 0x00), folded);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+/// True when this processor can fold.
+inline bool Crc32CanFold() {
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+}
+#undef VOSK_CRC32_TARGET
+#elif VOSK_CRC32_ARM64
+/// The inner CRC continued over size bytes at p, a multiple of 8.
+__attribute__((target("+crc"))) inline std::uint32_t Crc32Instructions(
+    std::uint32_t crc, const char* p, std::size_t size) {
+  for (; size >= 8; p += 8, size -= 8) {
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i)
+      word = word << 8 | static_cast<unsigned char>(p[i]);
+    crc = __crc32d(crc, word);
+  }
+  return crc;
+}
+
+inline bool Crc32HasInstructions() {
+  static const bool has = (::getauxval(AT_HWCAP) & HWCAP_CRC32) != 0;
+  return has;
+}
+#endif
+
 /// Continues a CRC-32 over more bytes; start with crc = 0.
 constexpr std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0) {
   const Crc32Tables& t = kCrc32Tables;
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   crc = ~crc;
+#if VOSK_CRC32_FOLD
+  if (!std::is_constant_evaluated() && left >= 64 && Crc32CanFold()) {
+    const std::size_t folded = left & ~std::size_t{15};
+    crc = Crc32Folded(crc, p, folded);
+    p += folded;
+    left -= folded;
+  }
+#elif VOSK_CRC32_ARM64
+  if (!std::is_constant_evaluated() && left >= 8 && Crc32HasInstructions()) {
+    const std::size_t whole = left & ~std::size_t{7};
+    crc = Crc32Instructions(crc, p, whole);
+    p += whole;
+    left -= whole;
+  }
+#endif
   for (; left >= 8; left -= 8, p += 8) {
     const std::uint32_t low = crc ^ Crc32Word(p);
     const std::uint32_t high = Crc32Word(p + 4);

@@ -184,9 +184,12 @@ void Start() {
   // which takes code page 437 from the door whatever it shows its sysop.
   o.stdio_mapped = posix::StdioIsMapped();
   const bool sysop_screen = !o.stdio_mapped;
-  const bool utf8 = posix::LocaleIsUtf8();
   o.direct.terminal = sysop_screen && ::isatty(o.direct.fd);
   o.standard.terminal = sysop_screen && ::isatty(STDOUT_FILENO);
+  // Only a terminal's bytes are translated, so only a terminal asks the C
+  // library about the locale (which may read its files).
+  const bool utf8 =
+      (o.direct.terminal || o.standard.terminal) && posix::LocaleIsUtf8();
   o.direct.screen = posix::LocalScreen(o.direct.terminal, utf8);
   o.standard.screen = posix::LocalScreen(o.standard.terminal, utf8);
   posix::KeyboardStart();

@@ -86,6 +86,22 @@ void Handle(int signal_number, void (*handler)(int), int flags) {
   ::sigaction(signal_number, &action, nullptr);
 }
 
+// The fatal signals' handlers only put terminals back, then die by the
+// signal's default action: they are installed with the first terminal
+// saved, and until then the default action alone does the same.
+void HandleFatalSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // clang-format off
+  constexpr int kFatal[] = {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+                            SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                            SIGSYS};
+  // clang-format on
+  for (const int signal_number : kFatal)
+    Handle(signal_number, OnFatal, SA_RESETHAND | SA_NODEFER);
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -105,13 +121,6 @@ void InstallSignalHandlers() {
   // A write past the file size limit then fails with EFBIG, a disk write
   // error like a full disk, instead of killing the door.
   Handle(SIGXFSZ, SIG_IGN, 0);
-  // clang-format off
-  constexpr int kFatal[] = {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
-                            SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
-                            SIGSYS};
-  // clang-format on
-  for (const int signal_number : kFatal)
-    Handle(signal_number, OnFatal, SA_RESETHAND | SA_NODEFER);
 }
 
 bool TakeInterrupt() {
@@ -141,6 +150,7 @@ void RestoreOnFatalSignal(int fd, const termios& settings) {
     slot.fd = fd;
     slot.settings = settings;
     slot.order = ++last_order;
+    HandleFatalSignals();
     return;
   }
 }

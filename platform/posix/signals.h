@@ -11,8 +11,8 @@ namespace platform::posix {
 
 /// Installs the handlers (once; the program does it as it starts): SIGINT
 /// sets the Ctrl-Break flag, SIGHUP and SIGTERM the hang-up flag, SIGPIPE is
-/// ignored, and a fatal signal restores the saved terminals before the
-/// process dies of it.
+/// ignored; once a terminal is saved (RestoreOnFatalSignal), a fatal signal
+/// restores the saved terminals before the process dies of it.
 void InstallSignalHandlers();
 
 /// Set by the handler of SIGHUP and SIGTERM; read through HangUpSignalled.
