@@ -107,12 +107,25 @@ int DescriptorNumber(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Where door!.inf's lines go in place of the file, while it is set.
+std::string* door_info_target = nullptr;
+
+}  // namespace
+
+void DoorInfoWriteInto(std::string* lines) { door_info_target = lines; }
+
 void WriteDoorInfoFile(std::string_view name, std::string_view port,
                        std::string_view baud) {
   // Nodes that share a directory start at the same moment: each one's file
   // appears whole, so none reads another's half-written.
   const std::string lines = std::string(name) + "\r\n" + std::string(port) +
                             "\r\n" + std::string(baud) + "\r\n";
+  if (door_info_target != nullptr) {
+    *door_info_target = lines;
+    return;
+  }
   if (const int error = platform::FileReplace("door!.inf", lines))
     platform::RuntimeError(error);
 }

@@ -7,6 +7,7 @@
 // that cannot be opened is a FatalError with the converter's code.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 /// "callinfo.bbs" (Wildcat!): name line 1, baud code line 2, port the 4th
@@ -40,6 +41,11 @@ void ConvertLocal();
 /// The longest time left a drop file can mean, in seconds: a day. A field
 /// of more (or of 0 or less) is no time left at all.
 inline constexpr std::int32_t kLongestTimeLeft = 24 * 60 * 60;
+
+/// While lines is set, WriteDoorInfoFile puts door!.inf's lines there in
+/// place of the file: the check learns what a drop file gives without
+/// writing in the node's directory. nullptr: the file again.
+void DoorInfoWriteInto(std::string* lines);
 
 /// Creates "door!.inf" with the three lines.
 void WriteDoorInfoFile(std::string_view name, std::string_view port,

@@ -26,25 +26,39 @@ struct Keyword {
 // clang-format off
 // Compared in this order; the first that matches runs.
 constexpr Keyword kKeywords[] = {
-    {{"SPIT", "Spitfire's sfdoors.dat"},           ConvertSfDoors},
-    {{"DOOR", "door.sys"},                         ConvertDoorSys},
-    {{"DR32", "door32.sys"},                       ConvertDoor32Sys},
-    {{"LOCL", "no drop file: the local keyboard"}, ConvertLocal},
-    {{"WILD", "Wildcat!'s callinfo.bbs"},          ConvertCallInfo},
-    {{"PCB4", "PCBoard 14.x's pcboard.sys"},       ConvertPcBoardSys},
+    {{"SPIT", "Spitfire's sfdoors.dat",           "sfdoors.dat"},  ConvertSfDoors},
+    {{"DOOR", "door.sys",                         "door.sys"},     ConvertDoorSys},
+    {{"DR32", "door32.sys",                       "door32.sys"},   ConvertDoor32Sys},
+    {{"LOCL", "no drop file: the local keyboard", nullptr},        ConvertLocal},
+    {{"WILD", "Wildcat!'s callinfo.bbs",          "callinfo.bbs"}, ConvertCallInfo},
+    {{"PCB4", "PCBoard 14.x's pcboard.sys",       "pcboard.sys"},  ConvertPcBoardSys},
 };
 // clang-format on
 
 // A drop file older than this was hardly written for this visit.
 constexpr long long kStaleAfterSeconds = 10 * 60;
 
-// The row of the command line's keyword; nullptr for none.
-const Keyword* ChosenKeyword() {
-  const std::string keyword =
-      UpperCase(platform::CommandArgument(1).substr(0, 4));
+// The keyword's row, matched on its first four letters in any case;
+// nullptr for none.
+const Keyword* FindKeyword(const std::string& given) {
+  const std::string keyword = UpperCase(given.substr(0, 4));
   for (const Keyword& row : kKeywords)
     if (keyword == row.named.keyword) return &row;
   return nullptr;
+}
+
+// The row of the command line's keyword; nullptr for none.
+const Keyword* ChosenKeyword() {
+  return FindKeyword(platform::CommandArgument(1));
+}
+
+// door!.inf's three fields taken into the record, as a visit takes them.
+void TakeDoorInfo(DoorInfoRecord* info, std::string name,
+                  const std::string& port, const std::string& baud) {
+  info->UserName = std::move(name);
+  info->Port = static_cast<std::uint8_t>(ParseNumber(port) & 0xFF);
+  info->Baud = static_cast<std::uint16_t>(ParseNumber(baud) & 0xFFFF);
+  info->LocalMode = info->Port == 0 || info->Baud == 0;
 }
 
 // How old a file is, in words.
@@ -122,6 +136,37 @@ std::vector<DoorKeyword> DoorKeywords() {
   return keywords;
 }
 
+DropFileFinding ExamineDropFile(const std::string& keyword) {
+  DropFileFinding finding;
+  const Keyword* row = FindKeyword(keyword);
+  if (row == nullptr) return finding;
+  finding.keyword = row->named;
+  finding.known_keyword = true;
+  if (row->named.file == nullptr) {
+    // LOCL asks the sysop at the keyboard: nothing to read here.
+    finding.found = true;
+    finding.gives.LocalMode = true;
+    return finding;
+  }
+  platform::File file = platform::FileOpenRead(row->named.file);
+  if (!file.IsOpen()) return finding;
+  platform::FileClose(file);
+  finding.found = true;
+  std::string lines;
+  DoorInfoWriteInto(&lines);
+  row->convert();
+  DoorInfoWriteInto(nullptr);
+  // The three CR LF lines the converter wrote.
+  std::string fields[3];
+  for (std::string& field : fields) {
+    const std::size_t end = lines.find("\r\n");
+    field = lines.substr(0, end);
+    lines.erase(0, end == std::string::npos ? lines.size() : end + 2);
+  }
+  TakeDoorInfo(&finding.gives, fields[0], fields[1], fields[2]);
+  return finding;
+}
+
 void LoadDoorInfo() {
   const Keyword* chosen = ChosenKeyword();
   if (chosen == nullptr) ShowUsage(platform::CommandArgument(1));
@@ -162,11 +207,9 @@ void ReadDoorInfoFile() {
   // The file is ours, written with CR LF: a line feed in it is part of the
   // name (a PCBoard name field may hold one), never a line end, so the
   // port and rate come back as they were written whatever the name holds.
-  DoorInfo.UserName = ReadRecordField(file, 255);
+  std::string name = ReadRecordField(file, 255);
   const std::string port = ReadRecordField(file, 5);
   const std::string baud = ReadRecordField(file, 5);
   platform::FileClose(file);
-  DoorInfo.Port = static_cast<std::uint8_t>(ParseNumber(port) & 0xFF);
-  DoorInfo.Baud = static_cast<std::uint16_t>(ParseNumber(baud) & 0xFFFF);
-  DoorInfo.LocalMode = DoorInfo.Port == 0 || DoorInfo.Baud == 0;
+  TakeDoorInfo(&DoorInfo, std::move(name), port, baud);
 }

@@ -29,10 +29,21 @@ extern DoorInfoRecord DoorInfo;
 struct DoorKeyword {
   const char* keyword;
   const char* reads;
+  const char* file;  // the drop file's name; nullptr when there is none
 };
 
 /// Every keyword, in the order they are compared.
 std::vector<DoorKeyword> DoorKeywords();
+
+/// What a keyword's drop file gives, found as a visit would find it but
+/// without writing door!.inf.
+struct DropFileFinding {
+  bool known_keyword = false;
+  DoorKeyword keyword{};
+  bool found = false;    // the drop file is there (always, for LOCL)
+  DoorInfoRecord gives;  // for LOCL, local mode and no name
+};
+DropFileFinding ExamineDropFile(const std::string& keyword);
 
 /// Recognises the command-line keyword, runs its drop-file converter, reads
 /// "door!.inf" back into DoorInfo and sets LocalMode. An unknown keyword is

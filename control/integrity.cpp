@@ -22,7 +22,8 @@ asm(".pushsection .note.vosk11d, \"a\", %note\n"
     ".long 0, 0\n"
     ".popsection\n");
 
-void IntegritySelfCheck() {
+IntegrityFinding IntegrityCheck() {
+  IntegrityFinding finding;
   const std::string path = platform::SelfPath();
   platform::File file;
   if (!path.empty()) file = platform::FileOpenRead(path);
@@ -43,10 +44,19 @@ void IntegritySelfCheck() {
   }
   const bool valid = !bytes.empty() && IntegrityStampValid(StampReader(bytes));
   platform::FileUnmap(mapped);
+  finding.outcome = valid           ? IntegrityFinding::kValid
+                    : file.IsOpen() ? IntegrityFinding::kDamaged
+                                    : IntegrityFinding::kNotChecked;
   if (file.IsOpen()) platform::FileClose(file);
-  if (valid) return;
-  const std::string name = path.empty() ? std::string("vosk11d") : path;
-  if (!file.IsOpen()) {
+  finding.path = path.empty() ? std::string("vosk11d") : path;
+  return finding;
+}
+
+void IntegritySelfCheck() {
+  const IntegrityFinding finding = IntegrityCheck();
+  const std::string& name = finding.path;
+  if (finding.outcome == IntegrityFinding::kValid) return;
+  if (finding.outcome == IntegrityFinding::kNotChecked) {
     // A check that cannot be made (no /proc to find the file by, a file that
     // may be run but not read) says nothing of the file: the door goes on.
     platform::LocalWrite("Note: the program file " + name +

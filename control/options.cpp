@@ -6,6 +6,7 @@
 #include <string>
 
 #include "callerinfo/door_info.h"
+#include "control/check.h"
 #include "platform/command_answer.h"
 #include "platform/settings.h"
 #include "platform/system.h"
@@ -15,7 +16,7 @@ namespace {
 std::string Usage() {
   std::string text =
       "Usage: vosk11d KEYWORD\n"
-      "       vosk11d --help | --version\n"
+      "       vosk11d --help | --version | --check [KEYWORD]\n"
       "The Federalist Papers as a BBS door. The BBS starts it in the node's\n"
       "directory, with the keyword of the drop file it wrote there:\n";
   for (const DoorKeyword& keyword : DoorKeywords())
@@ -36,7 +37,9 @@ std::string Usage() {
       "left\n"
       "                      runs out (off by default)\n"
       "\n"
-      "From a BBS's command line: vosk11d-node DIRECTORY PORTMAP [KEYWORD].\n"
+      "From a BBS's command line: vosk11d-node DIRECTORY PORTMAP [KEYWORD];\n"
+      "whether a visit would start there, without a caller:\n"
+      "  vosk11d-node --check DIRECTORY PORTMAP [KEYWORD]\n"
       "The sysop guide: man vosk11d, and docs/sysop-guide.md in the\n"
       "package's doc directory (share/doc/vosk11d).\n";
   return text;
@@ -50,6 +53,8 @@ void AnswerOptions() {
     platform::AnswerWrite(Usage());
   } else if (option == "--version" || option == "-V") {
     platform::AnswerWrite("vosk11d 1.1d\n");
+  } else if (option == "--check") {
+    RunCheck();
   } else if (option == "--setting" && !platform::CommandArgument(2).empty()) {
     platform::AnswerWrite(platform::Setting(platform::CommandArgument(2)));
   } else {

@@ -5,7 +5,8 @@
 // line is one keyword, and a BBS passes nothing that starts with "-".
 
 /// --help or -h: the usage in Linux form; --version or -V: the version;
-/// --setting NAME: the setting's value (what the launcher asks for). Each
+/// --check [KEYWORD]: RunCheck; --setting NAME: the setting's value (what
+/// the launcher asks for). Each
 /// is written on standard output and ends the program with exit code 0.
 /// Anything else returns: it is the door's keyword, or the usage screen's
 /// to show.

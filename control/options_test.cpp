@@ -27,9 +27,9 @@ TEST_F(OptionsTest, HelpAndVersionAnswerOnStandardOutputWithExitCode0) {
     EXPECT_EQ(Answer({option}), 0);
     EXPECT_TRUE(fake::EndedByAnswerExit());
     const std::string& help = fake::StandardOutput();
-    EXPECT_TRUE(
-        help.starts_with("Usage: vosk11d KEYWORD\n"
-                         "       vosk11d --help | --version\n"))
+    EXPECT_TRUE(help.starts_with(
+        "Usage: vosk11d KEYWORD\n"
+        "       vosk11d --help | --version | --check [KEYWORD]\n"))
         << help;
     for (const char* line :
          {"  DOOR  door.sys\n", "  LOCL  no drop file: the local keyboard\n",

@@ -188,6 +188,47 @@ TEST_F(LauncherTest, ARefusalGoesToTheLogTheSettingsFileNames) {
   EXPECT_EQ(launcher.Output(), "") << "nothing to the caller";
 }
 
+TEST_F(LauncherTest, ChecksTheExampleNodesItInstalls) {
+  // DOOR.SYS for a caller on COM1 and for the sysop at the keyboard.
+  const std::string examples = prefix_->File("share/doc/vosk11d/examples");
+  EXPECT_EQ(
+      Printable(prefix_->Read("share/doc/vosk11d/examples/node-com1/door.sys")),
+      Printable("COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\n"
+                "Jane Doe\r\nAnytown, USA\r\n555-555-1212\r\n"));
+  EXPECT_EQ(Printable(prefix_->Read(
+                "share/doc/vosk11d/examples/node-local/door.sys")),
+            Printable("COM0:\r\n0\r\n8\r\n1\r\n0\r\nY\r\nY\r\nY\r\nY\r\n"
+                      "Sysop\r\nAnytown, USA\r\n555-555-1212\r\n"));
+  if (ProgramsAreEmulated())
+    GTEST_SKIP() << "the shell cannot start an emulated program";
+  struct Case {
+    std::string command_line;
+    int code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {Launcher() + " --check " + examples + "/node-local stdio", 0,
+       "  ok  drop file: DOOR reads door.sys: caller Sysop, local (the "
+       "sysop's keyboard)\n"},
+      {Launcher() + " --check " + examples + "/node-com1 fd:5", 0,
+       "  ok  port: FOSSIL_COM1=fd:5: descriptor 5, which the BBS passes "
+       "open at a visit\n"},
+      // At the sysop's shell a refusal is said even for a stdio line.
+      {Launcher() + " --check e/9 stdio", 1,
+       "vosk11d-node: no such directory: e/9\n"},
+      {Launcher() + " --check e/1/temp", 1,
+       "vosk11d-node: usage: vosk11d-node --check DIRECTORY PORTMAP [KEYWORD] "
+       "(got 1 arguments)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    Child check = Start(c.command_line);
+    EXPECT_EQ(check.Wait(10000), c.code) << Printable(check.Output());
+    EXPECT_NE(check.Output().find(c.says), std::string::npos)
+        << Printable(check.Output());
+  }
+}
+
 TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
   struct Case {
     const char* arguments;

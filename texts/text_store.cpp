@@ -38,29 +38,32 @@ std::string InDirectory(std::string_view directory, std::string_view name) {
   return path;
 }
 
-// Opens the store; looked_in gets the places tried, for the sysop log.
-platform::File OpenStoreFile(std::string* looked_in) {
+// Opens the store; finding gets the file taken, or the places tried.
+platform::File OpenStoreFile(TextStoreFinding* finding) {
   platform::File file = platform::FileOpenRead(kStoreName);
+  finding->path = InDirectory(platform::CurrentDirectory(), kStoreName);
   if (file.IsOpen()) return file;
-  *looked_in = platform::CurrentDirectory();
+  finding->looked_in = platform::CurrentDirectory();
 
   const std::string self = platform::SelfPath();
   const std::size_t slash = self.rfind('/');
   if (slash != std::string::npos) {
-    file = platform::FileOpenRead(self.substr(0, slash + 1) +
-                                  std::string(kStoreName));
+    finding->path = self.substr(0, slash + 1) + std::string(kStoreName);
+    file = platform::FileOpenRead(finding->path);
     if (file.IsOpen()) return file;
-    *looked_in += ", " + self.substr(0, slash + 1);
+    finding->looked_in += ", " + self.substr(0, slash + 1);
   }
 
   const std::string path = platform::PathVariable();
   for (const std::string_view directory : platform::PathEntries(path)) {
     // An empty entry would be the current directory, tried first already.
     if (directory.empty()) continue;
-    file = platform::FileOpenRead(InDirectory(directory, kStoreName));
+    finding->path = InDirectory(directory, kStoreName);
+    file = platform::FileOpenRead(finding->path);
     if (file.IsOpen()) return file;
-    *looked_in += ", " + std::string(directory);
+    finding->looked_in += ", " + std::string(directory);
   }
+  finding->path.clear();
   return platform::File{};
 }
 
@@ -97,27 +100,52 @@ std::string_view LoadIntoExpandedMemory(std::uint64_t size) {
 
 }  // namespace
 
-void TextStoreInit() {
+TextStoreFinding TextStoreOpen() {
   TextStoreReset();
+  TextStoreFinding finding;
+  store.file = OpenStoreFile(&finding);
+  if (!store.file.IsOpen()) return finding;
+  finding.size = platform::FileSize(store.file);
+  if (!ReadIndex(store.file, finding.size)) {
+    finding.outcome = TextStoreFinding::kDamaged;
+    return finding;
+  }
+  store.open = true;
+  finding.outcome = TextStoreFinding::kOpen;
+  return finding;
+}
+
+int TextStoreFirstFailingModule() {
+  for (int module = 0; module < kTextStoreModules; ++module) {
+    const TextStoreEntry& entry = store.index[static_cast<std::size_t>(module)];
+    std::string text(entry.length, '\0');
+    if (platform::FileReadAt(store.file, entry.offset, text.data(),
+                             text.size()) != static_cast<long>(text.size()) ||
+        platform::Crc32(text) != entry.crc)
+      return module;
+  }
+  return -1;
+}
+
+void TextStoreInit() {
   platform::LocalWrite("\r\n\r\n");
   platform::LocalWrite("Initializing Overlay");
-  std::string looked_in;
-  store.file = OpenStoreFile(&looked_in);
-  if (!store.file.IsOpen()) {
+  const TextStoreFinding finding = TextStoreOpen();
+  if (finding.outcome == TextStoreFinding::kNotFound) {
     platform::SysopLogCause("text store " + std::string(kStoreName) +
-                            " not found (looked in: " + looked_in + ")");
+                            " not found (looked in: " + finding.looked_in +
+                            ")");
     platform::LocalWrite(" -Overlay Not Found! Halting Program.");
     platform::ProgramExit(platform::kExitError);
   }
-  const long long size = platform::FileSize(store.file);
-  if (!ReadIndex(store.file, size)) {
+  if (finding.outcome == TextStoreFinding::kDamaged) {
     platform::SysopLogCause("text store " + std::string(kStoreName) +
                             " found, but it is damaged or cut short: "
                             "reinstall");
     platform::LocalWrite(" -Overlay Manager Error! Halting Program.");
     platform::ProgramExit(platform::kExitStoreDamaged);
   }
-  store.open = true;
+  const long long size = finding.size;
   platform::LocalWrite(" -OK!\r\n");
 
   // The module memory holds the largest module, in whole 16-byte units.

@@ -3,12 +3,29 @@
 // The text store at run time: found and opened at start-up, loaded into
 // expanded memory when there is room, and the source of every module.
 
+#include <string>
 #include <string_view>
 
-/// Finds the store file "vosk11d.ovr" (the current directory, then the
-/// program's own directory, then each PATH directory; the first file that
-/// opens is taken), checks it and loads it into expanded memory when it
-/// can, writing its progress on the local screen only. Ends the program with
+/// What TextStoreOpen found.
+struct TextStoreFinding {
+  enum Outcome { kNotFound, kDamaged, kOpen } outcome = kNotFound;
+  std::string path;       // the file taken (kDamaged, kOpen)
+  std::string looked_in;  // the places tried (kNotFound)
+  long long size = 0;
+};
+
+/// Finds and opens the store file "vosk11d.ovr" (the current directory,
+/// then the program's own directory, then each PATH directory; the first
+/// file that opens is taken) and reads its index; says what it found and
+/// ends nothing. The store is open for TextStoreLoadModule when it is kOpen.
+TextStoreFinding TextStoreOpen();
+
+/// After a kOpen TextStoreOpen: the first module whose bytes cannot be read
+/// or do not match their checksum, read from the file; -1 when none.
+int TextStoreFirstFailingModule();
+
+/// TextStoreOpen, then the store loaded into expanded memory when it can,
+/// its progress written on the local screen only. Ends the program with
 /// exit code 1 when no file is found and 2 when the file is no store.
 void TextStoreInit();
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # vosk11d-node DIRECTORY PORTMAP [KEYWORD]
+# vosk11d-node --check DIRECTORY PORTMAP [KEYWORD]
 #
 # Starts the door for one node of a BBS, from a short command line of the
 # same shape under every BBS: it changes to DIRECTORY (where the BBS wrote
@@ -59,7 +60,7 @@ refuse() {
   else
     logger -t vosk11d -p user.err -- "$name: $1" 2>/dev/null
   fi
-  case "${2:-}" in
+  case "$check${2:-}" in
     stdio | stdio,*) ;;
     door32 | door32,*) [ -t 0 ] || printf '%s: %s\n' "$name" "$1" >&2 ;;
     *) printf '%s: %s\n' "$name" "$1" >&2 ;;
@@ -67,8 +68,13 @@ refuse() {
   exit 1
 }
 
+check=
+if [ "${1:-}" = --check ]; then
+  check=--check
+  shift
+fi
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  refuse "usage: $name DIRECTORY PORTMAP [KEYWORD] (got $# arguments)" "${2:-}"
+  refuse "usage: $name ${check:+--check }DIRECTORY PORTMAP [KEYWORD] (got $# arguments)" "${2:-}"
 fi
 directory=$1
 map=$2
@@ -82,8 +88,8 @@ keyword=${3:-DOOR}
 cd -- "$directory" 2>/dev/null ||
   refuse "cannot change to directory $directory" "$map"
 
-case $map in
-  stdio | stdio,*) ;;
+case $check$map in
+  --check* | stdio | stdio,*) ;;
   *)
     if ! [ -t 1 ] && [ -z "${VOSK11D_LOCAL_COPY+set}" ] &&
       [ -z "$(setting VOSK11D_LOCAL_COPY)" ]; then
@@ -95,4 +101,7 @@ esac
 
 FOSSIL_COM1=$map
 export FOSSIL_COM1
+if [ -n "$check" ]; then
+  exec "$door" --check "$keyword"
+fi
 exec "$door" "$keyword"

@@ -9,6 +9,7 @@
 
 #include "platform/command_answer.h"
 #include "platform/console.h"
+#include "platform/describe.h"
 #include "platform/fake/ems_fake.h"
 #include "platform/fossil.h"
 #include "platform/sysop_log.h"
@@ -200,6 +201,13 @@ void Delay(int milliseconds) {
 }
 
 void ProgramExit(int code) { throw fake::Exit{code}; }
+
+Description DescribePort(int com) {
+  return {FakePlatform().init_answer == 0x1954,
+          "FOSSIL_COM" + std::to_string(com) + ": the fake line"};
+}
+
+Description DescribeSysopLog() { return {true, "the fake log"}; }
 
 void AnswerWrite(std::string_view text) {
   FakePlatform().standard_output += text;

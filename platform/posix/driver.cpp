@@ -57,14 +57,6 @@ void NoteOpenLines() {
     if (line) open_lines.at[open_lines.count++] = line.get();
 }
 
-// The port's setting as the sysop log quotes it.
-std::string Setting(int com, const std::string& value) {
-  const std::string name = "FOSSIL_COM" + std::to_string(com);
-  return value.empty() ? name + " unset, so COM" + std::to_string(com) +
-                             " is " + posix::ParsePortMapping(com, "")->path
-                       : name + "=" + value;
-}
-
 // Why a line could not be opened, in words, from the errno its open left.
 std::string OpenFailure(const posix::PortMapping& mapping, int error) {
   if (mapping.kind == posix::LineKind::kFd)
@@ -80,20 +72,17 @@ std::string OpenFailure(const posix::PortMapping& mapping, int error) {
 std::uint16_t Initialize(std::size_t port) {
   if (lines[port]) return kDriverPresent;
   const int com = static_cast<int>(port) + 1;
-  const std::string value = posix::PortMapValue(com);
-  std::optional<posix::PortMapping> mapping =
-      posix::ParsePortMapping(com, value);
+  posix::PortMapReading reading = posix::ReadPortMap(com);
+  std::optional<posix::PortMapping>& mapping = reading.mapping;
+  const std::string& quoted = reading.quoted;
   if (!mapping) {
-    platform::SysopLogCause(
-        Setting(com, value) +
-        ": not a port setting (stdio, door32, fd:N, tcp:HOST:PORT, unix:PATH "
-        "or a device path, then ,telnet or ,lock=RATE)");
+    platform::SysopLogCause(quoted + std::string(posix::kNotAPortSetting));
     return 0;
   }
   std::string chosen;  // door32: the line it stands for, in words
   if (mapping->kind == posix::LineKind::kDoor32) {
     if (!posix::ChooseDoor32Line(&*mapping, drop_file_handle, &chosen)) {
-      platform::SysopLogCause(Setting(com, value) + ": " + chosen);
+      platform::SysopLogCause(quoted + ": " + chosen);
       return 0;
     }
     chosen = ": " + chosen;
@@ -101,8 +90,7 @@ std::uint16_t Initialize(std::size_t port) {
   auto line = std::make_unique<Line>();
   errno = 0;
   if (!posix::LineOpen(line.get(), *mapping)) {
-    platform::SysopLogCause(Setting(com, value) + ": " +
-                            OpenFailure(*mapping, errno));
+    platform::SysopLogCause(quoted + ": " + OpenFailure(*mapping, errno));
     return 0;
   }
   // fd:0 where standard output is the same socket is standard input and
@@ -112,8 +100,8 @@ std::uint16_t Initialize(std::size_t port) {
        posix::SameFile(mapping->fd, STDOUT_FILENO)))
     stdio_line_opened = true;
   lines[port] = std::move(line);
-  platform::SysopLog("COM" + std::to_string(com) +
-                     " opened: " + Setting(com, value) + chosen);
+  platform::SysopLog("COM" + std::to_string(com) + " opened: " + quoted +
+                     chosen);
   NoteOpenLines();
   return kDriverPresent;
 }

@@ -115,6 +115,18 @@ std::string PortMapValue(int com) {
   return Setting(std::string(kVariable) + std::to_string(com));
 }
 
+PortMapReading ReadPortMap(int com) {
+  PortMapReading reading;
+  reading.value = PortMapValue(com);
+  reading.mapping = ParsePortMapping(com, reading.value);
+  const std::string name = std::string(kVariable) + std::to_string(com);
+  reading.quoted = reading.value.empty()
+                       ? name + " unset, so COM" + std::to_string(com) +
+                             " is " + ParsePortMapping(com, "")->path
+                       : name + "=" + reading.value;
+  return reading;
+}
+
 bool StdioIsMapped() {
   for (const int com : MappedPorts()) {
     const std::optional<PortMapping> mapping =

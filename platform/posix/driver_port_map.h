@@ -44,6 +44,20 @@ std::optional<PortMapping> ParsePortMapping(int com, std::string_view value);
 /// The value of FOSSIL_COM<com>; empty when unset.
 std::string PortMapValue(int com);
 
+/// FOSSIL_COM<com> read and taken apart: its value, the setting as the
+/// sysop log quotes it, and the line (nullopt when the value is malformed).
+struct PortMapReading {
+  std::string value;
+  std::string quoted;
+  std::optional<PortMapping> mapping;
+};
+PortMapReading ReadPortMap(int com);
+
+/// What the sysop log says of a malformed value, after the quoted setting.
+inline constexpr std::string_view kNotAPortSetting =
+    ": not a port setting (stdio, door32, fd:N, tcp:HOST:PORT, unix:PATH or "
+    "a device path, then ,telnet or ,lock=RATE)";
+
 /// True when some FOSSIL_COM<n> maps a port to standard input and output,
 /// or to door32 while standard input is a terminal (the line may turn out
 /// to be that terminal): the terminal the program sees is then the

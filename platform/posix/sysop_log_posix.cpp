@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/describe.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
 #include "platform/settings.h"
@@ -250,6 +251,40 @@ void SysopLogEnd(int code) {
   Write(code == 0 ? LOG_INFO : LOG_NOTICE,
         "end: exit code " + std::to_string(code) +
             (log.cause.empty() ? std::string() : ": " + log.cause));
+}
+
+Description DescribeSysopLog() {
+  SysopLogState& log = TheLog();
+  Description said;
+  said.usable = true;  // a visit goes on wherever its log goes
+  const std::string file = Setting("VOSK11D_LOG");
+  if (!file.empty()) {
+    const int fd = ::open(
+        file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int error = errno;
+    const std::size_t slash = file.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    if (fd >= 0) ::close(fd);
+    if (fd >= 0 ||
+        (error == ENOENT && ::access(directory.c_str(), W_OK) == 0)) {
+      said.text = "the file " + file + " (VOSK11D_LOG)";
+      return said;
+    }
+    said.text = "the file " + file + " (VOSK11D_LOG) cannot be written (" +
+                std::strerror(error) + "), so ";
+  }
+  if (log.system_log >= 0 || ConnectSystemLog(log)) {
+    said.text +=
+        "the system log (" + log.system_log_path + "; journalctl -t vosk11d)";
+    return said;
+  }
+  said.text += "not the system log (" + log.system_log_path + ": " +
+               std::strerror(errno) +
+               "): standard error where it is a BBS daemon's pipe or file, "
+               "else " +
+               FallbackFile(log) + " (for this user)";
+  return said;
 }
 
 namespace posix {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/program_state.h"
 
+#include "callerinfo/converters.h"
 #include "callerinfo/door_info.h"
 #include "doorio/door_console.h"
 #include "menus/text_color.h"
@@ -10,6 +11,7 @@
 void ResetProgramState() {
   fake::Reset();
   DoorInfo = DoorInfoRecord{};
+  DoorInfoWriteInto(nullptr);
   TextColor.clear();
   TextStoreReset();
   DoorEndVisitAfter(0, "");
