@@ -43,11 +43,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# -L is where the target's dynamic loader and libraries are.
+# -L is where the target's dynamic loader and libraries are. The loader
+# would also read this machine's loader cache, which names the target's
+# libraries of this machine's own where they are installed too (libc6:armhf
+# beside libc6-armhf-cross, as a cross dpkg-buildpackage wants): a C library
+# of another build than the loader's, and every fork crashes. Its search
+# path (/lib inside that root) comes before the cache.
 list(POP_FRONT emulator qemu)
 find_program(VOSK_CROSS_QEMU_PATH ${qemu})
 if(NOT VOSK_CROSS_QEMU_PATH)
   message(FATAL_ERROR "${qemu} not found: apt-get install qemu-user")
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VOSK_CROSS_QEMU_PATH} ${emulator}
-  -L /usr/${triple})
+  -L /usr/${triple} -E LD_LIBRARY_PATH=/lib)
