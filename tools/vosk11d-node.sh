@@ -52,6 +52,7 @@ setting() {
 # system log) and to standard error, which on stdio (the port map, the
 # second argument) is the caller's screen and is left alone there, as it is
 # on door32 where standard input is a terminal (the line it falls back to).
+# A check (--check) is the sysop's at a shell: it is always told there.
 refuse() {
   log=$(setting VOSK11D_LOG)
   if [ -n "$log" ]; then
