@@ -5,14 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,37 +20,6 @@
 #include "tests/support/visit.h"
 
 namespace {
-
-// The lines of a sysop log file, each without its time and process number.
-std::vector<std::string> LogLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    const std::size_t after = line.find("]: ");
-    lines.push_back(after == std::string::npos ? line : line.substr(after + 3));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// What fd gives until marker has come or ten seconds have passed.
-std::string ReadUntil(int fd, std::string_view marker) {
-  std::string received;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (received.find(marker) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    pollfd in{fd, POLLIN, 0};
-    if (::poll(&in, 1, 100) <= 0) continue;
-    char bytes[4096];
-    const ssize_t got = ::read(fd, bytes, sizeof bytes);
-    if (got <= 0) break;
-    received.append(bytes, static_cast<std::size_t>(got));
-  }
-  return received;
-}
 
 // A node as the BBS leaves it for one caller: its DOOR32.SYS, and the
 // caller on a pty as standard input and output or on a socket at
@@ -95,7 +62,7 @@ struct Door32Node {
   }
 
   std::vector<std::string> Log() const {
-    return LogLines(logs.Read("sysop.log"));
+    return SysopLogLines(logs.Read("sysop.log"));
   }
 
   Door32Line line;
@@ -114,7 +81,7 @@ TEST_P(Door32BbsTest, TheFileGivesItsNameAndItsLine) {
   Child door = bbs.Start(f.port_map);
   // The banner comes on the line the file's BBS hands the door, whole and
   // alone.
-  EXPECT_EQ(Printable(ReadUntil(bbs.caller, kAnsiQuestionMarker)),
+  EXPECT_EQ(Printable(ReadUntilMarker(bbs.caller, kAnsiQuestionMarker)),
             Printable(kBanner));
   ASSERT_EQ(::write(bbs.caller, "n", 1), 1);
   EXPECT_EQ(door.Wait(10000), 0);
@@ -186,7 +153,7 @@ TEST(Door32Test, AnExplicitPortMapWinsOverTheFilesHandle) {
   options.before_exec = [] { return ::ioctl(0, TIOCSCTTY, 0) == 0; };
   Child door = bbs.node.Start({"DR32"}, options);
   ::close(pair[1]);
-  EXPECT_EQ(Printable(ReadUntil(bbs.caller, kAnsiQuestionMarker)),
+  EXPECT_EQ(Printable(ReadUntilMarker(bbs.caller, kAnsiQuestionMarker)),
             Printable(kBanner));
   ASSERT_EQ(::write(bbs.caller, "n", 1), 1);
   EXPECT_EQ(door.Wait(10000), 0);

@@ -38,18 +38,7 @@ struct LoggedNode {
 
   // The lines of the log, each without its time and process number.
   std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::string text = logs.Read("sysop.log");
-    for (std::size_t start = 0; start < text.size();) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(start, end - start);
-      const std::size_t after = line.find("]: ");
-      lines.push_back(after == std::string::npos ? line
-                                                 : line.substr(after + 3));
-      start = end + 1;
-    }
-    return lines;
+    return SysopLogLines(logs.Read("sysop.log"));
   }
 
   // The one end line; empty when there is not exactly one.

@@ -192,6 +192,32 @@ std::string SynchronetDoorSys() {
   return door_sys;
 }
 
+std::vector<std::string> SysopLogLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const std::size_t after = line.find("]: ");
+    lines.push_back(after == std::string::npos ? line : line.substr(after + 3));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string ReadUntilMarker(int fd, std::string_view marker, int timeout_ms) {
+  std::string received;
+  const auto until = Visit::Clock::now() + milliseconds(timeout_ms);
+  while (received.find(marker) == std::string::npos) {
+    const int left = LeftMs(until);
+    if (left == 0) break;
+    pollfd in{fd, POLLIN, 0};
+    if (::poll(&in, 1, std::min(left, 100)) <= 0) continue;
+    if (!ReadInto(fd, &received)) break;
+  }
+  return received;
+}
+
 std::vector<PromptRule> ReadPaperThirteenRules() {
   return {
       {std::string(kAnsiQuestionMarker), {"Y"}},

@@ -104,6 +104,15 @@ struct PromptRule {
   std::vector<std::string> keys;
 };
 
+/// The lines of a sysop log file's text, each without its time and process
+/// number.
+std::vector<std::string> SysopLogLines(const std::string& text);
+
+/// What fd (a caller's end of a line) gives until marker has come, the
+/// line has ended or timeout_ms has passed.
+std::string ReadUntilMarker(int fd, std::string_view marker,
+                            int timeout_ms = 10000);
+
 /// The rules of a visit that reads paper 13 (group D, letter C) to its end
 /// and leaves with X.
 std::vector<PromptRule> ReadPaperThirteenRules();
