@@ -57,9 +57,11 @@ test: build
 install: door
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package of the same, in $(BUILD)/package/.
-package: door
-	cd $(BUILD) && cpack -G DEB -B package
+# The Debian source and binary packages (debian/, by dpkg-buildpackage and
+# debhelper, the tests included unless DEB_BUILD_OPTIONS=nocheck), in
+# $(BUILD)/package/.
+package:
+	tools/package.sh $(BUILD)/package $(ARCH) $(JOBS)
 
 # The door as a remote caller sees it, on this terminal, with no BBS.
 try: build

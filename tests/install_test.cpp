@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control/version.h"
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
 #include "tests/support/screens.h"
@@ -99,6 +101,13 @@ void ExpectCopyrightAgreesWithLicence(const fs::path& copyright_file) {
   EXPECT_NE(copyright.find("License: public-domain\n"), std::string::npos);
 }
 
+// A gzip-compressed man page's text.
+std::string ManPage(const fs::path& file) {
+  std::string page;
+  EXPECT_EQ(RunTool({"/bin/gzip", "-dc", file.string()}, &page), 0) << file;
+  return page;
+}
+
 // The section headers' lines of readelf for the file.
 std::string Sections(const std::string& file) {
   std::string output;
@@ -172,18 +181,33 @@ void ExpectInstalledFiles(const fs::path& root, const std::string& prefix,
   EXPECT_TRUE(FileBytes(root / "lib/vosk11d/vosk11d.ovr") ==
               FileBytes(built.parent_path() / "vosk11d.ovr"))
       << "the installed text store differs";
-  // The man page names the files where this install put them.
-  std::string page;
-  ASSERT_EQ(RunTool({"/bin/gzip", "-dc",
-                     (root / "share/man/man1/vosk11d.1.gz").string()},
-                    &page),
-            0);
+  // The man pages name the release and the files where this install put
+  // them.
+  const std::string page = ManPage(root / "share/man/man1/vosk11d.1.gz");
+  EXPECT_TRUE(page.starts_with(".TH VOSK11D 1 \"December 2026\" \"vosk11d " +
+                               std::string(kVersion) + "\" "))
+      << page.substr(0, 80);
   EXPECT_NE(page.find("\n.IR " + prefix + "/lib/vosk11d/ ,\n"),
             std::string::npos)
       << page;
   EXPECT_NE(page.find("\n.I " + prefix + "/bin/vosk11d\n"), std::string::npos);
-  EXPECT_EQ(page.find("@PREFIX@"), std::string::npos);
-  EXPECT_TRUE(fs::exists(root / "share/man/man1/vosk11d-node.1.gz"));
+  EXPECT_NE(page.find("\n" + prefix + "/bin/vosk11d-node e/%N/temp stdio\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("FOSSIL_COM1=stdio " + prefix + "/bin/vosk11d DOOR\n"),
+            std::string::npos);
+  const std::string launcher_page =
+      ManPage(root / "share/man/man1/vosk11d-node.1.gz");
+  EXPECT_NE(launcher_page.find("\n.TH VOSK11D-NODE 1 \"December 2026\" "
+                               "\"vosk11d " +
+                               std::string(kVersion) + "\" "),
+            std::string::npos)
+      << launcher_page.substr(0, 120);
+  for (const std::string* text : {&page, &launcher_page}) {
+    EXPECT_EQ(text->find('@'), std::string::npos);
+    if (prefix != "/usr/local") {
+      EXPECT_EQ(text->find("/usr/local"), std::string::npos);
+    }
+  }
   // The README's links to the guide and the pictures hold where it lies.
   EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/README.md"));
   EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/docs/sysop-guide.md"));
@@ -200,7 +224,6 @@ void ExpectInstalledFiles(const fs::path& root, const std::string& prefix,
             FileBytes(fs::path(VOSK_SOURCE_DIR) / "tools/vosk11d-call.sh"));
   EXPECT_EQ(fs::status(call).permissions() & fs::perms::others_exec,
             fs::perms::others_exec);
-  EXPECT_TRUE(fs::exists(root / "share/doc/vosk11d/changelog.gz"));
   ExpectCopyrightAgreesWithLicence(root / "share/doc/vosk11d/copyright");
 }
 
@@ -223,48 +246,75 @@ TEST(InstallTest, AnInstalledCopyRunsFromAnyDirectoryAndFindsItsStore) {
                                  prefix.File("bin") + ":/usr/bin:/bin");
 }
 
+// A field of a package's control file, without its line end.
+std::string PackageField(const fs::path& deb, const std::string& field) {
+  std::string output;
+  EXPECT_EQ(RunTool({"/usr/bin/dpkg-deb", "-f", deb.string(), field}, &output),
+            0)
+      << output;
+  if (output.ends_with('\n')) output.pop_back();
+  return output;
+}
+
+// The packages `make package` built (dpkg-buildpackage from debian/), in
+// the folder VOSK_PACKAGE_DIR names; CI sets it after building them. The
+// build's own tests run before the package exists, and skip this.
 TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
-  if (::access("/usr/bin/dpkg-deb", X_OK) != 0)
-    GTEST_SKIP() << "dpkg-deb is not installed";
+  const char* folder = std::getenv("VOSK_PACKAGE_DIR");
+  if (folder == nullptr || *folder == '\0')
+    GTEST_SKIP() << "VOSK_PACKAGE_DIR does not name the packages' folder";
+  const std::string release = std::string("_") + kVersion;
+  const fs::path deb =
+      fs::path(folder) /
+      ("vosk11d" + release + "_" VOSK_PACKAGE_ARCHITECTURE ".deb");
+  const fs::path debug =
+      fs::path(folder) /
+      ("vosk11d-dbgsym" + release + "_" VOSK_PACKAGE_ARCHITECTURE ".deb");
+  ASSERT_TRUE(fs::exists(deb)) << deb;
+  EXPECT_TRUE(fs::exists(fs::path(folder) / ("vosk11d" + release + ".dsc")));
+  // For the machine the program was built for (a cross build's target),
+  // needing only its C library: the C++ runtime is linked in, and the
+  // package names the sources of what was.
+  EXPECT_EQ(PackageField(deb, "Version"), kVersion);
+  EXPECT_EQ(PackageField(deb, "Architecture"), VOSK_PACKAGE_ARCHITECTURE);
+  const std::string depends = PackageField(deb, "Depends");
+  EXPECT_TRUE(std::regex_match(depends, std::regex("libc6 \\(>= [0-9.]+\\)")))
+      << depends;
+  const std::string built_using = PackageField(deb, "Static-Built-Using");
+  EXPECT_TRUE(std::regex_match(
+      built_using, std::regex("gcc-[0-9]+(-cross)? \\(= [0-9][^ ()]*\\)")))
+      << built_using;
+
   TempDir work;
   std::string output;
-  ASSERT_EQ(RunTool({VOSK_CPACK_COMMAND, "--config",
-                     std::string(VOSK_BUILD_DIR) + "/CPackConfig.cmake", "-G",
-                     "DEB", "-B", work.path()},
-                    &output),
-            0)
-      << output;
-  std::vector<fs::path> packages;
-  for (const auto& entry : fs::directory_iterator(work.path()))
-    if (entry.path().extension() == ".deb") packages.push_back(entry.path());
-  ASSERT_EQ(packages.size(), 1u) << output;
-  // For the machine the program was built for (a cross build's target),
-  // depending on that machine's own C and C++ runtime packages.
-  ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-f", packages[0], "Architecture"},
-                    &output),
-            0)
-      << output;
-  EXPECT_EQ(output, VOSK_PACKAGE_ARCHITECTURE "\n");
-  EXPECT_TRUE(packages[0].filename().string().ends_with(
-      "_" VOSK_PACKAGE_ARCHITECTURE ".deb"))
-      << packages[0];
-  ASSERT_EQ(
-      RunTool({"/usr/bin/dpkg-deb", "-f", packages[0], "Depends"}, &output), 0)
-      << output;
-#ifdef VOSK_SANITIZED
-  // The sanitizers' runtimes and the C++ library stay shared libraries there.
-  EXPECT_TRUE(std::regex_search(output, std::regex("(^|, )libc6( |,|\n)")))
-      << output;
-#else
-  EXPECT_TRUE(
-      std::regex_match(output, std::regex("libc6( \\(>= [0-9.]+\\))?\n")))
-      << output;
-#endif
   const std::string root = work.File("root");
-  ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", packages[0], root}, &output), 0)
+  ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", deb.string(), root}, &output),
+            0)
       << output;
   ExpectInstalledFiles(fs::path(root) / "usr", "/usr", true);
+  EXPECT_TRUE(fs::exists(root + "/usr/share/doc/vosk11d/changelog.gz"));
   ExpectStartsAndFindsItsStore({root + "/usr/bin/vosk11d"}, "/nonexistent");
+
+  // The debug information stripped from the program, in its -dbgsym
+  // package under the program's build ID.
+  ASSERT_EQ(
+      RunTool({VOSK_READELF, "-n", root + "/usr/lib/vosk11d/vosk11d"}, &output),
+      0)
+      << output;
+  std::smatch id;
+  ASSERT_TRUE(std::regex_search(
+      output, id, std::regex("Build ID: ([0-9a-f]{2})([0-9a-f]+)")))
+      << output;
+  ASSERT_TRUE(fs::exists(debug)) << debug;
+  const std::string debug_root = work.File("debug");
+  ASSERT_EQ(
+      RunTool({"/usr/bin/dpkg-deb", "-x", debug.string(), debug_root}, &output),
+      0)
+      << output;
+  const std::string debug_file = debug_root + "/usr/lib/debug/.build-id/" +
+                                 id[1].str() + "/" + id[2].str() + ".debug";
+  ASSERT_TRUE(fs::exists(debug_file)) << debug_file;
+  EXPECT_NE(Sections(debug_file).find(".debug_info"), std::string::npos);
 }
 
 TEST(InstallTest, StrippedTheProgramStillRunsAWholeVisit) {
