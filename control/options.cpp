@@ -7,6 +7,7 @@
 
 #include "callerinfo/door_info.h"
 #include "control/check.h"
+#include "control/version.h"
 #include "platform/command_answer.h"
 #include "platform/settings.h"
 #include "platform/system.h"
@@ -52,7 +53,7 @@ void AnswerOptions() {
   if (option == "--help" || option == "-h") {
     platform::AnswerWrite(Usage());
   } else if (option == "--version" || option == "-V") {
-    platform::AnswerWrite("vosk11d 1.1d\n");
+    platform::AnswerWrite(std::string("vosk11d ") + kVersion + "\n");
   } else if (option == "--check") {
     RunCheck();
   } else if (option == "--setting" && !platform::CommandArgument(2).empty()) {

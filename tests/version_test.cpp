@@ -4,12 +4,13 @@
 // keep a literal copy of it, and the Debian changelog's newest entry, which
 // versions the package, names it too.
 
+#include "control/version.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
-#include "control/version.h"
 #include "tests/support/screens.h"
 
 namespace {

@@ -4,9 +4,10 @@
 # dpkg-buildpackage from debian/ on a copy of them under OUTPUT (it writes
 # beside the tree it builds and leaves a build tree in it): the .dsc and
 # .tar.xz, the door's .deb and its -dbgsym, the .buildinfo and .changes end
-# up in OUTPUT, and the copy is removed. ARCH (arm64, armhf) cross-builds
-# for that machine, the tests under qemu-user; DEB_BUILD_OPTIONS=nocheck
-# leaves the tests out. `make package` calls this.
+# up in OUTPUT, and the copy is removed. ARCH (a target of
+# cmake/cross-arches, as make ARCH=... names it) cross-builds for it, the
+# tests under qemu-user; DEB_BUILD_OPTIONS=nocheck leaves the tests out.
+# `make package` calls this.
 # usage: package.sh OUTPUT [ARCH [JOBS]]
 set -eu
 sources=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,9 +34,29 @@ chmod -R u+rwX,go+rX,go-w "$work/vosk11d"
 date=$(dpkg-parsechangelog -l "$work/vosk11d/debian/changelog" -S Timestamp)
 find "$work/vosk11d" -exec touch -h -d "@$date" {} +
 
+# A cross build's row of cmake/cross-arches: make's ARCH, for debian/rules,
+# and the Debian architecture.
+debian_arch=
+if [ -n "$arch" ]; then
+  debian_arch=$(awk -v arch="$arch" '$1 == arch {print $2}' \
+    "$sources/cmake/cross-arches")
+  if [ -z "$debian_arch" ]; then
+    echo "ARCH=$arch is not a target of cmake/cross-arches" >&2
+    exit 2
+  fi
+  # dpkg-shlibdeps reads the target's own C library (Debian's multiarch).
+  if ! dpkg-query -W "libc6:$debian_arch" >/dev/null 2>&1; then
+    echo "make package ARCH=$arch needs the target's C library:" \
+      "dpkg --add-architecture $debian_arch && apt-get update &&" \
+      "apt-get install libc6:$debian_arch" >&2
+    exit 1
+  fi
+fi
+
 status=0
-(cd "$work/vosk11d" && dpkg-buildpackage -us -uc -j"$jobs" \
-  ${arch:+-a "$arch" -Pcross}) >"$work/build.log" 2>&1 || status=$?
+(cd "$work/vosk11d" && VOSK_ARCH=$arch dpkg-buildpackage -us -uc -j"$jobs" \
+  ${debian_arch:+-a "$debian_arch" -Pcross}) >"$work/build.log" 2>&1 ||
+  status=$?
 if [ $status -ne 0 ]; then
   tail -n 60 "$work/build.log" >&2
   echo "dpkg-buildpackage failed; its whole output: $work/build.log" >&2
