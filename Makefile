@@ -61,7 +61,7 @@ install: door
 # debhelper, the tests included unless DEB_BUILD_OPTIONS=nocheck), in
 # $(BUILD)/package/.
 package:
-	tools/package.sh $(BUILD)/package $(ARCH) $(JOBS)
+	tools/package.sh $(BUILD)/package "$(ARCH)" $(JOBS)
 
 # The door as a remote caller sees it, on this terminal, with no BBS.
 try: build
