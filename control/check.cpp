@@ -7,6 +7,7 @@
 
 #include "callerinfo/door_info.h"
 #include "control/integrity.h"
+#include "control/version.h"
 #include "platform/command_answer.h"
 #include "platform/describe.h"
 #include "platform/settings.h"
@@ -120,7 +121,7 @@ void RunCheck() {
   Check check;
   const std::string given = platform::CommandArgument(2);
   const std::string keyword = given.empty() ? std::string("DOOR") : given;
-  platform::AnswerWrite("vosk11d 1.1d, checked in " +
+  platform::AnswerWrite(std::string("vosk11d ") + kVersion + ", checked in " +
                         platform::CurrentDirectory() + "\n");
   CheckProgram(check);
   CheckTextStore(check);
