@@ -51,6 +51,10 @@ void Spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
     if (variable.starts_with("FOSSIL_COM"))
       child.environment.emplace_back(variable.substr(0, variable.find('=')));
   }
+  // None of this machine's settings file; the sysop log nowhere, as in the
+  // tests (it would fall back to a file where there is no system log).
+  child.environment.emplace_back("VOSK11D_CONF=/dev/null");
+  child.environment.emplace_back("VOSK11D_LOG=/dev/null");
   for (const std::string& entry : options.environment)
     child.environment.push_back(entry);
   if (!options.keyboard_terminal)

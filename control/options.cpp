@@ -10,6 +10,7 @@
 #include "control/version.h"
 #include "platform/command_answer.h"
 #include "platform/settings.h"
+#include "platform/sysop_log.h"
 #include "platform/system.h"
 
 namespace {
@@ -56,6 +57,8 @@ void AnswerOptions() {
     platform::AnswerWrite(std::string("vosk11d ") + kVersion + "\n");
   } else if (option == "--check") {
     RunCheck();
+  } else if (option == "--sysop-log" && !platform::CommandArgument(2).empty()) {
+    platform::SysopLog(platform::CommandArgument(2));
   } else if (option == "--setting" && !platform::CommandArgument(2).empty()) {
     platform::AnswerWrite(platform::Setting(platform::CommandArgument(2)));
   } else {

@@ -5,8 +5,9 @@
 // line is one keyword, and a BBS passes nothing that starts with "-".
 
 /// --help or -h: the usage in Linux form; --version or -V: the version;
-/// --check [KEYWORD]: RunCheck; --setting NAME: the setting's value (what
-/// the launcher asks for). Each
+/// --check [KEYWORD]: RunCheck; for the launcher, --setting NAME: the
+/// setting's value, and --sysop-log LINE: the line written to the sysop
+/// log. Each
 /// is written on standard output and ends the program with exit code 0.
 /// Anything else returns: it is the door's keyword, or the usage screen's
 /// to show.

@@ -59,6 +59,13 @@ TEST_F(OptionsTest, TheLauncherAsksForASettingAsTheDoorSeesIt) {
   EXPECT_EQ(fake::StandardOutput(), "");
 }
 
+TEST_F(OptionsTest, TheLauncherWritesItsRefusalsThroughTheDoorsLog) {
+  EXPECT_EQ(Answer({"--sysop-log", "vosk11d-node: no such directory: e/2"}), 0);
+  EXPECT_EQ(fake::SysopLogLines(),
+            std::vector<std::string>{"vosk11d-node: no such directory: e/2"});
+  EXPECT_EQ(fake::StandardOutput(), "");
+}
+
 TEST_F(OptionsTest, AnythingElseIsTheDoorsToTakeAsAKeyword) {
   for (const std::vector<const char*>& arguments :
        std::vector<std::vector<const char*>>{{},
@@ -68,6 +75,7 @@ TEST_F(OptionsTest, AnythingElseIsTheDoorsToTakeAsAKeyword) {
                                              {"--help2"},
                                              {"help"},
                                              {"--setting"},
+                                             {"--sysop-log"},
                                              {"-v"}}) {
     SCOPED_TRACE(arguments.empty() ? "" : arguments[0]);
     ResetProgramState();

@@ -183,8 +183,9 @@ TEST_F(LauncherTest, ARefusalGoesToTheLogTheSettingsFileNames) {
             {"VOSK11D_LOG", "VOSK11D_CONF=" + bbs_.File("vosk11d.conf")});
   EXPECT_EQ(launcher.Wait(5000), 1);
   const std::string log = bbs_.Read("file.log");
-  EXPECT_NE(log.find("vosk11d-node["), std::string::npos) << log;
-  EXPECT_NE(log.find("no such directory: e/2/temp"), std::string::npos) << log;
+  EXPECT_NE(log.find("]: vosk11d-node: no such directory: e/2/temp\n"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(launcher.Output(), "") << "nothing to the caller";
 }
 
@@ -257,8 +258,10 @@ TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
     Child launcher = Start(Launcher() + c.arguments);
     EXPECT_EQ(launcher.Wait(5000), 1);
     const std::string log = bbs_.Read("sysop.log");
-    EXPECT_NE(log.find(std::string("vosk11d-node[")), std::string::npos) << log;
-    EXPECT_NE(log.find(c.says), std::string::npos) << log;
+    // The door's log writer wrote it, as the door's own lines.
+    EXPECT_NE(log.find(std::string("]: vosk11d-node: ") + c.says),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
     if (c.on_terminal)
       EXPECT_NE(launcher.Output().find(std::string("vosk11d-node: ") + c.says),

@@ -54,12 +54,17 @@ setting() {
 # on door32 where standard input is a terminal (the line it falls back to).
 # A check (--check) is the sysop's at a shell: it is always told there.
 refuse() {
-  log=$(setting VOSK11D_LOG)
-  if [ -n "$log" ]; then
-    printf '%s %s[%s]: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$name" "$$" \
-      "$1" >>"$log" 2>/dev/null
-  else
-    logger -t vosk11d -p user.err -- "$name: $1" 2>/dev/null
+  # The door's own log writer, which knows where the lines go when there is
+  # no system log; the script's own only when the door cannot run.
+  if ! { [ -x "$door" ] &&
+    FOSSIL_COM1=${2:-} "$door" --sysop-log "$name: $1" 2>/dev/null; }; then
+    log=${VOSK11D_LOG:-}
+    if [ -n "$log" ]; then
+      printf '%s vosk11d[%s]: %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$$" \
+        "$name" "$1" >>"$log" 2>/dev/null
+    else
+      logger -t vosk11d -p user.err -- "$name: $1" 2>/dev/null
+    fi
   fi
   case "$check${2:-}" in
     stdio | stdio,*) ;;
