@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -89,26 +90,29 @@ class Caller {
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;
 
-  // Reads until text has come after what the last wait found, or the
-  // connection has closed, or timeout_ms has passed; true when it came.
+  // Reads until text has come, the connection has closed or timeout_ms has
+  // passed; true when it came.
   bool WaitFor(std::string_view text, int timeout_ms = 10000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      const std::size_t at = received_.find(text, next_);
-      if (at != std::string::npos) {
-        next_ = at + text.size();
-        return true;
-      }
-      if (closed_ || !ReadSome(deadline)) return false;
-    }
+    const std::string got = ReadUntilMarker(fd_, text, timeout_ms);
+    received_ += got;
+    return got.find(text) != std::string::npos;
   }
-  // Reads until the bridge closes the connection; false when it is still
-  // open after timeout_ms.
+  // Reads until the bridge closes the connection in order; false when it
+  // is still open after timeout_ms, or was reset.
   bool WaitForClose(int timeout_ms) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!closed_)
-      if (!ReadSome(deadline)) return false;
-    return true;
+    for (;;) {
+      char byte;
+      const ssize_t got = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
+      if (got == 0) return true;
+      if (got > 0) {
+        received_ += byte;
+        continue;
+      }
+      if (errno != EAGAIN || Clock::now() >= deadline) return false;
+      pollfd in{fd_, POLLIN, 0};
+      ::poll(&in, 1, 100);
+    }
   }
   void Type(std::string_view keys) {
     ASSERT_EQ(::send(fd_, keys.data(), keys.size(), MSG_NOSIGNAL),
@@ -117,27 +121,8 @@ class Caller {
   const std::string& Received() const { return received_; }
 
  private:
-  // Waits for bytes until the deadline and reads them; false when none came.
-  bool ReadSome(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd poll_fd{fd_, POLLIN, 0};
-    if (::poll(&poll_fd, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[4096];
-    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (got <= 0) {
-      closed_ = true;
-      return true;
-    }
-    received_.append(buffer, static_cast<std::size_t>(got));
-    return true;
-  }
-
   int fd_;
   std::string received_;
-  std::size_t next_ = 0;
-  bool closed_ = false;
 };
 
 class BridgeTest : public ::testing::Test {
@@ -157,7 +142,10 @@ class BridgeTest : public ::testing::Test {
     fs::copy_file(std::string(VOSK_SOURCE_DIR) + "/tools/vosk11d-node.sh",
                   bin_.File("vosk11d-node"));
     fs::permissions(bin_.File("vosk11d-node"), fs::perms::owner_all);
-    nodes_.Write("door.sys", kShortDoorSys);
+    // The example node's door.sys, as the guide has the sysop copy it.
+    fs::copy_file(
+        std::string(VOSK_SOURCE_DIR) + "/docs/examples/node-com1/door.sys",
+        nodes_.File("door.sys"));
   }
 
   void TearDown() override {
