@@ -42,6 +42,13 @@ struct Registered {
 struct Watch {
   int epoll_fd = -1;  // -1: none could be had, poll(2) is used
   std::array<Registered, kMaxWatched> registered;
+  // What the last sleep named, in its order, and which of them epoll
+  // watches: an idle door names the same ones a hundred times a second,
+  // and then the set needs no look.
+  std::array<int, kMaxWatched> named{};
+  std::array<bool, kMaxWatched> named_pollable{};
+  std::size_t named_count = 0;
+  bool named_valid = false;
 };
 
 // Constant-initialized: the program's start makes the set before any other
@@ -105,6 +112,7 @@ void MakeSet() {
 // of them registers is never reported to the other.
 void MakeSetInChild() {
   watch.registered = {};
+  watch.named_valid = false;
   if (watch.epoll_fd < 0) return;
   const int fresh = ::epoll_create1(EPOLL_CLOEXEC);
   if (fresh < 0 || ::dup3(fresh, watch.epoll_fd, O_CLOEXEC) < 0) {
@@ -126,18 +134,29 @@ void DelayWatchStart() {
 [[gnu::hot]] bool DelayWatchSleep(const int* fds, std::size_t count,
                                   int timeout_ms, bool* quiet) {
   std::fill(quiet, quiet + count, false);
-  if (watch.epoll_fd < 0 || !Prepare(fds, count))
-    return PollSleep(fds, count, timeout_ms, quiet);
+  const bool same = watch.named_valid && count == watch.named_count &&
+                    std::equal(fds, fds + count, watch.named.begin());
+  if (!same) {
+    watch.named_valid = false;
+    if (watch.epoll_fd < 0 || count > kMaxWatched || !Prepare(fds, count))
+      return PollSleep(fds, count, timeout_ms, quiet);
+    for (std::size_t i = 0; i < count; ++i) {
+      watch.named[i] = fds[i];
+      watch.named_pollable[i] = fds[i] >= 0 && Find(fds[i])->pollable;
+    }
+    watch.named_count = count;
+    watch.named_valid = true;
+  }
   std::array<epoll_event, kMaxWatched> events;
   if (::epoll_wait(watch.epoll_fd, events.data(),
                    static_cast<int>(events.size()), timeout_ms) != 0)
     return false;
-  for (std::size_t i = 0; i < count; ++i)
-    quiet[i] = fds[i] >= 0 && Find(fds[i])->pollable;
+  std::copy_n(watch.named_pollable.begin(), count, quiet);
   return true;
 }
 
 void DelayWatchForget(int fd) {
+  watch.named_valid = false;
   Registered* entry = fd < 0 ? nullptr : Find(fd);
   if (entry == nullptr) return;
   if (entry->pollable && watch.epoll_fd >= 0)
