@@ -100,8 +100,10 @@ bool IsBlank(const std::string& text) {
 // that is not a number of zero or more.
 int DescriptorNumber(const std::string& text) {
   const std::int32_t number = ParseNumber(text);
-  if (number < 0 || (number == 0 && text.find('0') == std::string::npos))
-    return -1;
+  // ParseNumber gives 0 for what is no number too: a 0 is only zeros.
+  const bool zeros = text.find('0') != std::string::npos &&
+                     text.find_first_not_of(" +-0") == std::string::npos;
+  if (number < 0 || (number == 0 && !zeros)) return -1;
   return number;
 }
 

@@ -208,6 +208,7 @@ TEST_F(ConverterTest, Door32Sys) {
       {"no rate is local", Lines({"0", "-1", "", "BBS", "7", "Jane Doe"}), DoorInf("Jane Doe", "0", ""), -1},
       {"six-digit rate", Lines({"2", "-1", "115200", "BBS", "7", "J"}), DoorInf("J", "1", "11520"), -1},
       {"a handle that is no number", Lines({"2", "x5", "38400", "BBS", "7", "J"}), DoorInf("J", "1", "38400"), -1},
+      {"a handle of x0", Lines({"2", "x0", "38400", "BBS", "7", "J"}), DoorInf("J", "1", "38400"), -1},
       {"an empty handle", Lines({"2", "", "38400", "BBS", "7", "J"}), DoorInf("J", "1", "38400"), -1},
       {"a handle of 0", Lines({"2", "00", "38400", "BBS", "7", "J"}), DoorInf("J", "1", "38400"), 0},
       {"three lines", Lines({"2", "7", "38400"}), DoorInf("", "1", "38400"), 7},
