@@ -138,6 +138,17 @@ TEST_F(LauncherTest, RunsAWholeVisitFromABbsShapedCommandLine) {
   EXPECT_FALSE(bbs_.Exists("door!.inf"));
 }
 
+TEST_F(LauncherTest, RunsAVisitFromDoor32SysOnTheTerminalItNames) {
+  if (ProgramsAreEmulated())
+    GTEST_SKIP() << "the shell cannot start an emulated program";
+  // Mystic's file: handle 0, standard input, the caller's terminal.
+  bbs_.Write("e/1/temp/door32.sys",
+             "2\n0\n38400\nMystic BBS\n7\nJane Doe\nJane Doe\n50\n60\n1\n2\n");
+  Child door = Start(Launcher() + " e/1/temp door32 DR32");
+  ASSERT_NO_FATAL_FAILURE(VisitToX(door));
+  EXPECT_EQ(bbs_.Read("e/1/temp/door!.inf"), kVisitDoorInfo);
+}
+
 TEST_F(LauncherTest, RunsAVisitThroughASymlinkAndWithAnEmptyEnvironment) {
   if (ProgramsAreEmulated())
     GTEST_SKIP() << "the shell cannot start an emulated program";
@@ -251,6 +262,8 @@ TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
       {" '' fd:3", "no directory given", true},
       {" e/2/temp fd:3", "no such directory: e/2/temp", true},
       {" e/2/temp stdio", "no such directory: e/2/temp", false},
+      // door32 on a terminal: the terminal may be the caller's.
+      {" e/2/temp door32 DR32", "no such directory: e/2/temp", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
