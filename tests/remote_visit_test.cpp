@@ -223,9 +223,9 @@ TEST(ForewordTest, ComesAsItsTwoPagesWithEveryParagraphApart) {
           "\r\n"
           "The essays explain the plan of the Constitution part by part and\r\n"
           "answer its critics, and they are still read as one of the best\r\n"
-          "accounts of what the framers meant.\r\n"
-          "\r\n"
-          "HOW TO USE THIS DOOR" +
+          "accounts of what the framers meant; courts and historians "
+          "still\r\n"
+          "turn to them for it.\r\n" +
           kQuitPrompt));
   const std::size_t first_page_end = visit.Received().size();
   visit.Type(" ");
@@ -233,7 +233,8 @@ TEST(ForewordTest, ComesAsItsTwoPagesWithEveryParagraphApart) {
       << Printable(visit.Received());
   const std::string second_page = visit.Received().substr(first_page_end);
   EXPECT_TRUE(second_page.starts_with(
-      "\033[2J\033[1;1H\033[1;33m\r\n"
+      "\033[2J\033[1;1H\033[1;33mHOW TO USE THIS DOOR\r\n"
+      "\r\n"
       "The main menu lists this foreword (A), seventeen group menus of\r\n"))
       << Printable(second_page);
   EXPECT_TRUE(second_page.ends_with(
