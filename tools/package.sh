@@ -44,11 +44,9 @@ if [ -n "$arch" ]; then
     echo "ARCH=$arch is not a target of cmake/cross-arches" >&2
     exit 2
   fi
-  # dpkg-shlibdeps reads the target's own C library (Debian's multiarch).
-  if ! dpkg-query -W "libc6:$debian_arch" >/dev/null 2>&1; then
-    echo "make package ARCH=$arch needs the target's C library:" \
-      "dpkg --add-architecture $debian_arch && apt-get update &&" \
-      "apt-get install libc6:$debian_arch" >&2
+  missing=$("$sources/tools/cross_needs.sh" "$arch" | tr '\n' ' ')
+  if [ -n "$missing" ]; then
+    echo "make package ARCH=$arch needs: apt-get install $missing" >&2
     exit 1
   fi
 fi
