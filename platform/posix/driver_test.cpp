@@ -370,8 +370,11 @@ TEST_F(DriverTest, AKeyDuringADelayIsSeenAfterItAndTheDelayStaysWhole) {
   const bool written_in_time = written;
   caller.join();
   EXPECT_GE(took, std::chrono::milliseconds(80));
-  // The key ends the first sleep; the rest of the delay is one more.
-  EXPECT_LE(slept, 2) << "the rest of the delay was not slept once";
+  // The key ends the first sleep; the rest of the delay is one more. Under
+  // qemu-user the thread's count has the emulator's own waits in it too.
+  if (!ProgramsAreEmulated()) {
+    EXPECT_LE(slept, 2) << "the rest of the delay was not slept once";
+  }
   ASSERT_TRUE(written_in_time) << "the caller's key came after the delay";
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
   EXPECT_EQ(Receive(0), "K");
