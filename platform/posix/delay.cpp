@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -106,29 +105,21 @@ void MakeSet() {
     watch.epoll_fd = KeepAsOwnDescriptor(::epoll_create1(EPOLL_CLOEXEC));
 }
 
-// A forked child shares its parent's epoll set in the kernel but holds a
-// copy of its registrations: it is given a set of its own, under its
-// parent's number (which stays one of the program's own), so that what one
-// of them registers is never reported to the other.
-void MakeSetInChild() {
+}  // namespace
+
+void DelayWatchStart() { MakeSet(); }
+
+void DelayWatchStartAnew() {
   watch.registered = {};
   watch.named_valid = false;
   if (watch.epoll_fd < 0) return;
+  // Under the old number, which stays one of the program's own.
   const int fresh = ::epoll_create1(EPOLL_CLOEXEC);
   if (fresh < 0 || ::dup3(fresh, watch.epoll_fd, O_CLOEXEC) < 0) {
     ::close(watch.epoll_fd);
     watch.epoll_fd = -1;
   }
   if (fresh >= 0) ::close(fresh);
-}
-
-}  // namespace
-
-void DelayWatchStart() {
-  static bool started = false;
-  if (!started) ::pthread_atfork(nullptr, nullptr, MakeSetInChild);
-  started = true;
-  MakeSet();
 }
 
 [[gnu::hot]] bool DelayWatchSleep(const int* fds, std::size_t count,

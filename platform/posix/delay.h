@@ -22,6 +22,12 @@ namespace platform::posix {
 /// descriptor left) a delay sleeps on poll(2).
 void DelayWatchStart();
 
+/// A set of its own for a process forked from one that has delayed: the
+/// kernel's set is shared across a fork while the registrations the watch
+/// keeps are copied, so what one process registered would end the other's
+/// delays. The door never forks; the tests' children call it.
+void DelayWatchStartAnew();
+
 /// Sleeps up to timeout_ms on fds (an entry of -1 is left out), ending as
 /// soon as one of them is readable, has hung up, or a signal comes. True
 /// when the whole time passed without any of that; quiet[i] then says

@@ -13,10 +13,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/child_process.h"
+
 namespace platform::posix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Every child a test of this binary forks delays on a set of its own.
+[[maybe_unused]] const bool children_start_anew = [] {
+  child_after_fork = DelayWatchStartAnew;
+  return true;
+}();
 
 struct Pair {
   int door = -1;

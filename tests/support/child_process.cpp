@@ -238,7 +238,12 @@ Child Child::Spawn(const std::vector<std::string>& argv,
 
 Child Child::Fork(const std::function<int()>& body,
                   const ChildOptions& options) {
-  return Start([&body] { ::_exit(body()); }, options);
+  return Start(
+      [&body] {
+        if (child_after_fork != nullptr) child_after_fork();
+        ::_exit(body());
+      },
+      options);
 }
 
 Child::Child(Child&& other) noexcept

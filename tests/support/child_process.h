@@ -37,6 +37,10 @@ class TempDir {
 };
 
 /// How to start the child.
+/// Run in every child that Child::Fork starts, before its body: a test
+/// binary sets it to give its children what they must not share with it.
+inline void (*child_after_fork)() = nullptr;
+
 struct ChildOptions {
   /// The child's working directory; empty: the test's own.
   std::string directory;
