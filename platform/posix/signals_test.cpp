@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,9 @@ TEST(SignalsTest, AFatalSignalStillEndsTheProgramByThatSignal) {
         [signal_number] {
           const rlimit no_core{0, 0};
           ::setrlimit(RLIMIT_CORE, &no_core);
+          // A terminal saved brings the handlers that put it back; until
+          // then the signal's default action is all there is.
+          platform::posix::RestoreOnFatalSignal(-1, termios{});
           ::raise(signal_number);
           return 0;
         },
