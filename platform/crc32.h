@@ -106,9 +106,16 @@ VOSK_CRC32_TARGET inline std::uint32_t Crc32Folded(std::uint32_t crc,
   return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
-/// True when this processor can fold.
-inline bool Crc32CanFold() {
-  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+/// Continues the inner CRC over what of size bytes at p this processor
+/// takes faster than the tables; how many bytes that was.
+inline std::size_t Crc32Accelerated(std::uint32_t* crc, const char* p,
+                                    std::size_t size) {
+  if (size < 64 || !__builtin_cpu_supports("pclmul") ||
+      !__builtin_cpu_supports("sse4.1"))
+    return 0;
+  const std::size_t folded = size & ~std::size_t{15};
+  *crc = Crc32Folded(*crc, p, folded);
+  return folded;
 }
 #undef VOSK_CRC32_TARGET
 #elif VOSK_CRC32_ARM64
@@ -124,9 +131,17 @@ __attribute__((target("+crc"))) inline std::uint32_t Crc32Instructions(
   return crc;
 }
 
-inline bool Crc32HasInstructions() {
+inline std::size_t Crc32Accelerated(std::uint32_t* crc, const char* p,
+                                    std::size_t size) {
   static const bool has = (::getauxval(AT_HWCAP) & HWCAP_CRC32) != 0;
-  return has;
+  if (!has) return 0;
+  const std::size_t whole = size & ~std::size_t{7};
+  *crc = Crc32Instructions(*crc, p, whole);
+  return whole;
+}
+#else
+inline std::size_t Crc32Accelerated(std::uint32_t*, const char*, std::size_t) {
+  return 0;
 }
 #endif
 
@@ -136,21 +151,11 @@ constexpr std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   crc = ~crc;
-#if VOSK_CRC32_FOLD
-  if (!std::is_constant_evaluated() && left >= 64 && Crc32CanFold()) {
-    const std::size_t folded = left & ~std::size_t{15};
-    crc = Crc32Folded(crc, p, folded);
-    p += folded;
-    left -= folded;
+  if (!std::is_constant_evaluated()) {
+    const std::size_t done = Crc32Accelerated(&crc, p, left);
+    p += done;
+    left -= done;
   }
-#elif VOSK_CRC32_ARM64
-  if (!std::is_constant_evaluated() && left >= 8 && Crc32HasInstructions()) {
-    const std::size_t whole = left & ~std::size_t{7};
-    crc = Crc32Instructions(crc, p, whole);
-    p += whole;
-    left -= whole;
-  }
-#endif
   for (; left >= 8; left -= 8, p += 8) {
     const std::uint32_t low = crc ^ Crc32Word(p);
     const std::uint32_t high = Crc32Word(p + 4);
