@@ -3,8 +3,9 @@
 # A 32-bit Arm build for ARMv7 refuses an older processor at its entry
 # point, with a message and exit code 1, and goes on on ARMv7 and later.
 # The check runs under qemu-user as each processor in a program of its own
-# (the door itself cannot start under an ARMv6 qemu: Debian's dynamic loader
-# is ARMv7 code); the door's entry point is shown to be the same check.
+# (the armhf door itself cannot start under an ARMv6 qemu: Debian's armhf
+# dynamic loader is ARMv7 code); the door's entry point is shown to be the
+# same check.
 # usage: older_arm_cpu_test.sh CHECK_PROGRAM DOOR READELF EMULATOR...
 set -eu
 check=$1 door=$2 readelf=$3
@@ -13,8 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 
-refused='vosk11d: this program is built for ARMv7 or later, and this processor is v6l.
-On a Raspberry Pi Zero, Zero W or Pi 1, build the door on the board from its sources (see its README).'
+refused="vosk11d: this program is built for ARMv7 or later, and this processor is v6l.
+On a Raspberry Pi Zero, Zero W or Pi 1, install the door's armel package instead (see its README)."
 
 # cpu   exit code  standard error (the platform named in it)
 while read -r cpu code platform; do

@@ -65,8 +65,8 @@ extern "C" [[gnu::visibility("hidden")]] void VoskCheckProcessor(
   Say("vosk11d: this program is built for ARMv7 or later, and this "
       "processor is ");
   Say(platform);
-  Say(".\nOn a Raspberry Pi Zero, Zero W or Pi 1, build the door on the "
-      "board from its sources (see its README).\n");
+  Say(".\nOn a Raspberry Pi Zero, Zero W or Pi 1, install the door's armel "
+      "package instead (see its README).\n");
   SystemCall(SYS_exit_group, platform::kExitError);
   __builtin_unreachable();
 }
