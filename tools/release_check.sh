@@ -12,7 +12,7 @@ release=$1
 root=$2
 sources=$(cd "$(dirname "$0")/.." && pwd)
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-# cpack needs file and dpkg-shlibdeps (dpkg-dev) for the package's tests.
+# A source build and its suite, and dpkg-dev and file for make package there.
 packages="g++ cmake ninja-build libgtest-dev make dpkg-dev file"
 [ -e "$root/usr/bin/apt-get" ] ||
   debootstrap --variant=minbase --include="$(echo $packages | tr ' ' ,)" \
