@@ -3,9 +3,6 @@
 
 #include "texts/text_module.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "doorio/door_console.h"
 #include "texts/pause_prompts.h"
 #include "texts/text_store.h"
@@ -15,41 +12,37 @@ namespace {
 // Lines of text on a page; the pause prompt takes the 24th screen line.
 constexpr std::size_t kPageLines = 23;
 
-// The module's lines, without their CR LF ends.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    if (end == std::string_view::npos) {
-      lines.push_back(text);
-      break;
-    }
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + 2);
+// Takes the text's next line off its front, without its CR LF end.
+std::string_view TakeLine(std::string_view* text) {
+  const std::size_t end = text->find("\r\n");
+  if (end == std::string_view::npos) {
+    const std::string_view line = *text;
+    *text = {};
+    return line;
   }
-  return lines;
+  const std::string_view line = text->substr(0, end);
+  text->remove_prefix(end + 2);
+  return line;
 }
 
 }  // namespace
 
 void ShowTextModule(int module, std::uint16_t baud, std::uint8_t port,
                     std::string_view text_color) {
-  const std::vector<std::string_view> lines =
-      SplitLines(TextStoreLoadModule(module));
-  std::size_t next = 0;
+  // Read a page at a time, with no list of its lines kept: every visit's
+  // memory would hold the longest paper's.
+  std::string_view rest = TextStoreLoadModule(module);
   while (true) {
     DoorClearScreen(baud, port);
     DoorGotoXY(baud, port, 1, 1);
     // Again on every page: the prompts leave the colour to the text.
     DoorWrite(baud, port, text_color);
-    const std::size_t end = std::min(next + kPageLines, lines.size());
-    for (std::size_t i = next; i < end; ++i) {
+    for (std::size_t i = 0; i < kPageLines && !rest.empty(); ++i) {
       // The page's last line gets no line end; the prompt gives it one.
-      if (i > next) DoorWrite(baud, port, "\r\n");
-      DoorWrite(baud, port, lines[i]);
+      if (i > 0) DoorWrite(baud, port, "\r\n");
+      DoorWrite(baud, port, TakeLine(&rest));
     }
-    next = end;
-    if (next == lines.size()) {
+    if (rest.empty()) {
       AnyKeyPrompt(baud, port);
       return;
     }
