@@ -49,6 +49,10 @@ std::string SelfPath();
 /// The PATH environment variable, empty when unset.
 std::string PathVariable();
 
+/// Gives the system back the whole pages of memory the program has freed
+/// that the memory allocator would otherwise keep.
+void ReleaseFreedMemory();
+
 struct DateTime {
   int year = 0;
   int month = 0;  // 1 to 12

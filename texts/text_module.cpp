@@ -44,8 +44,9 @@ void ShowTextModule(int module, std::uint16_t baud, std::uint8_t port,
     }
     if (rest.empty()) {
       AnyKeyPrompt(baud, port);
-      return;
+      break;
     }
-    if (QuitPrompt(baud, port)) return;
+    if (QuitPrompt(baud, port)) break;
   }
+  TextStoreReleaseModule();
 }

@@ -25,7 +25,9 @@ struct TextStoreState {
   platform::File file;      // open until the store sits in expanded memory
   platform::EmsHandle ems;  // valid once it does
   TextStoreIndex index{};
-  // Written by every module brought in before it is read: not cleared.
+  // Room for the largest module, taken when a module is brought in and
+  // given back when it has been shown; not cleared between modules.
+  std::size_t module_memory_size = 0;
   std::unique_ptr<char[]> module_memory;
 };
 
@@ -153,7 +155,7 @@ void TextStoreInit() {
   for (const TextStoreEntry& entry : store.index)
     largest = std::max<std::size_t>(largest, entry.length);
   const std::size_t memory_size = (largest + 15) / 16 * 16;
-  store.module_memory.reset(new char[memory_size]);
+  store.module_memory_size = memory_size;
 
   platform::LocalWrite("Checking for EMS(");
   platform::LocalWrite(std::to_string(memory_size));
@@ -166,6 +168,8 @@ std::string_view TextStoreLoadModule(int module) {
   if (!store.open || module < 0 || module >= kTextStoreModules)
     platform::RuntimeError(platform::kTextStoreReadError);
   const TextStoreEntry& entry = store.index[static_cast<std::size_t>(module)];
+  if (!store.module_memory)
+    store.module_memory.reset(new char[store.module_memory_size]);
   char* memory = store.module_memory.get();
   const bool read =
       store.ems.IsValid()
@@ -177,6 +181,11 @@ std::string_view TextStoreLoadModule(int module) {
   if (!read || platform::Crc32(text) != entry.crc)
     platform::RuntimeError(platform::kTextStoreReadError);
   return text;
+}
+
+void TextStoreReleaseModule() {
+  store.module_memory.reset();
+  platform::ReleaseFreedMemory();
 }
 
 void TextStoreReset() {

@@ -34,5 +34,9 @@ void TextStoreInit();
 /// cannot be read, or whose checksum does not match, is run-time error 209.
 std::string_view TextStoreLoadModule(int module);
 
+/// Gives back the module memory once its text has been shown, so that a
+/// door waiting at a menu holds no copy of it; the next load takes it again.
+void TextStoreReleaseModule();
+
 /// Forgets the store: the state of a program that has not started yet.
 void TextStoreReset();

@@ -266,6 +266,7 @@ bool HangUpRequested() { return false; }
 
 std::string SelfPath() { return FakePlatform().self_path; }
 std::string PathVariable() { return FakePlatform().path_variable; }
+void ReleaseFreedMemory() {}
 DateTime Now() { return FakePlatform().now; }
 std::int64_t ClockMs() { return FakePlatform().now_ms; }
 

@@ -4,6 +4,7 @@
 #include "platform/posix/system_posix.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -156,6 +157,11 @@ std::string RealPathOf(const std::string& name) {
 }
 
 }  // namespace
+
+// The C library keeps freed memory for its next requests, and returns it
+// only from the top of its heap beyond a threshold; trimming hands back
+// every freed whole page wherever it lies.
+void ReleaseFreedMemory() { ::malloc_trim(0); }
 
 std::string SelfPath() {
   char path[4096];
