@@ -53,11 +53,11 @@ TEST_F(BannerTest, RemoteRefusalWaitsThenReleasesThePortAndEndsWithZero) {
               Printable(kBanner + kAnsiRefusal + kPortReleasedBlock + "\r\n"));
     ASSERT_GE(fake::Events().size(), 3u);
     const auto& events = fake::Events();
-    // The refusal's last byte, the 3 seconds, then the release.
+    // The refusal's last text, the 3 seconds, then the release.
     const auto release = events.end() - 1 - 6;  // the block is 6 local writes
     EXPECT_EQ(*release, "fossil 05h al=00 dx=1");
     EXPECT_EQ(*(release - 1), "wait 3000");
-    EXPECT_EQ(*(release - 2), "local \n");
+    EXPECT_EQ(*(release - 2), "local Taking you back to the BBS...\r\n");
     EXPECT_EQ(FossilCallsOf(0x05), 1);
   }
 }

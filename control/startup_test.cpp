@@ -50,12 +50,7 @@ class RunDoorTest : public DoorFileTest {
     return EXIT_CODE_OF(RunDoor());
   }
 
-  int StatusCalls() const {
-    int count = 0;
-    for (const platform::FossilRegisters& call : fake::FossilCalls())
-      count += call.ah == 0x03;
-    return count;
-  }
+  int StatusCalls() const { return fake::StatusCalls(); }
 
   std::string store_;
   std::string program_;

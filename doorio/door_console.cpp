@@ -52,19 +52,20 @@ std::string FirstTwoDigits(std::uint8_t value) {
   return (FossilCall(platform::kFossilStatus, port) & kCarrier) != 0;
 }
 
-// Every byte the door sends goes through this loop: the status request,
-// the byte sent and its echo are inlined into it where the build links the
-// whole program at once (their rare paths are kept out of line), and it
-// and the key poll sit with the rest of the hot path.
-[[gnu::hot, gnu::flatten]] void DoorWrite(std::uint16_t baud, std::uint8_t port,
-                                          std::string_view text) {
-  const bool remote = !IsLocal(baud, port);
-  for (const char& c : text) {
-    if (!CarrierDetected(baud, port)) HangUpExit(port);
-    if (remote)
-      FossilCall(platform::kFossilTransmit, port, static_cast<std::uint8_t>(c));
-    platform::LocalWrite(std::string_view(&c, 1));
+// Every byte the door sends comes this way. Remote, the text goes out in
+// one driver call that takes the bytes as a status request and a byte sent
+// for each would, up to the first that finds the carrier gone; the local
+// echo is what went.
+[[gnu::hot]] void DoorWrite(std::uint16_t baud, std::uint8_t port,
+                            std::string_view text) {
+  if (text.empty()) return;
+  if (IsLocal(baud, port)) {
+    platform::LocalWrite(text);
+    return;
   }
+  const std::size_t sent = FossilWriteText(port, text);
+  if (sent != 0) platform::LocalWrite(text.substr(0, sent));
+  if (sent != text.size()) HangUpExit(port);
 }
 
 [[gnu::hot]] char DoorReadKey(std::uint16_t baud, std::uint8_t port) {
@@ -135,7 +136,7 @@ void DoorStatusBlock(std::string_view message) {
   platform::LocalWrite("\r\n");
 }
 
-// Not inlined into DoorWrite's loop, which it ends.
+// Kept out of the hot paths that it ends.
 [[gnu::noinline]] void HangUpExit(std::uint8_t port) {
   HangUpSeen(port);
   FossilCall(platform::kFossilDeinitialize, port);

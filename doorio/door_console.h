@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
-/// Sends each byte of text unchanged: in remote mode status, transmit, then
-/// the local echo, per byte. A lost carrier before any byte ends the program
-/// through HangUpExit; an empty text makes no call at all.
+/// Sends each byte of text unchanged: in remote mode through the driver's
+/// write block, which takes each byte as a status request and a byte sent
+/// would, then the local echo of what went. A lost carrier before any byte
+/// ends the program through HangUpExit after the echo of the bytes before
+/// it; an empty text makes no call at all.
 void DoorWrite(std::uint16_t baud, std::uint8_t port, std::string_view text);
 
 /// One key from the caller's line or the local keyboard, not echoed. Local

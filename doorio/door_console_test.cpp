@@ -24,13 +24,13 @@ std::vector<std::string> Without(const std::vector<std::string>& events,
   return kept;
 }
 
-TEST_F(DoorConsoleTest, RemoteCharacterIsStatusThenTransmitThenEcho) {
+TEST_F(DoorConsoleTest, RemoteTextIsOneWriteBlockThenItsEcho) {
   DoorWrite(kBaud, kPort, "A\033");
-  const std::vector<std::string> want = {
-      "fossil 03h al=00 dx=1", "fossil 01h al=41 dx=1", "local A",
-      "fossil 03h al=00 dx=1", "fossil 01h al=1B dx=1", "local \033"};
+  const std::vector<std::string> want = {"fossil 19h dx=1 A\033",
+                                         "local A\033"};
   EXPECT_EQ(fake::Events(), want);
   EXPECT_EQ(fake::CallerReceived(), "A\033");
+  EXPECT_EQ(fake::StatusCalls(), 2) << "a status call a byte";
 }
 
 TEST_F(DoorConsoleTest, EveryByteValuePassesUnchanged) {
@@ -54,6 +54,35 @@ TEST_F(DoorConsoleTest, CarrierLostMidTextEndsBeforeTheNextCharacter) {
   EXPECT_EQ(Printable(fake::LocalScreen()), Printable("HEL" + kHangUpBlock));
   EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
   EXPECT_EQ(fake::FossilCalls().back().dx, 1);
+}
+
+TEST_F(DoorConsoleTest,
+       CarrierLostAtAnyCharacterEndsThereAndEchoesTheRestOnly) {
+  struct Case {
+    int status_calls;  // with the carrier
+    const char* sent;
+  };
+  const Case cases[] = {{0, ""}, {1, "H"}, {4, "HELL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status_calls);
+    fake::Reset();
+    fake::CarrierLostAfterStatusCalls(c.status_calls);
+    EXPECT_EQ(EXIT_CODE_OF(DoorWrite(kBaud, kPort, "HELLO")), 1);
+    EXPECT_EQ(fake::CallerReceived(), c.sent);
+    EXPECT_EQ(Printable(fake::LocalScreen()), Printable(c.sent + kHangUpBlock));
+    EXPECT_EQ(fake::StatusCalls(), c.status_calls + 1);
+    EXPECT_EQ(fake::FossilCalls().back().ah, 0x05);
+  }
+}
+
+TEST_F(DoorConsoleTest, TheLastCharacterWithTheCarrierEndsTheTextInOrder) {
+  fake::CarrierLostAfterStatusCalls(5);
+  DoorWrite(kBaud, kPort, "HELLO");
+  EXPECT_EQ(fake::CallerReceived(), "HELLO");
+  EXPECT_EQ(fake::LocalScreen(), "HELLO");
+  // The next text finds the carrier gone at its first character.
+  EXPECT_EQ(EXIT_CODE_OF(DoorWrite(kBaud, kPort, "!")), 1);
+  EXPECT_EQ(fake::CallerReceived(), "HELLO");
 }
 
 TEST_F(DoorConsoleTest, LocalModeMakesNoDriverCall) {

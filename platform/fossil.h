@@ -4,7 +4,9 @@
 // number in AH, a data byte in AL, the port index (COM1 = 0) in DX and, for
 // function 04h, BX; the driver answers in AX (AH high byte, AL low byte).
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -15,6 +17,7 @@ inline constexpr std::uint8_t kFossilReceive = 0x02;        // AL out: the byte
 inline constexpr std::uint8_t kFossilStatus = 0x03;
 inline constexpr std::uint8_t kFossilInitialize = 0x04;
 inline constexpr std::uint8_t kFossilDeinitialize = 0x05;
+inline constexpr std::uint8_t kFossilWriteBlock = 0x19;  // FossilWriteBlock
 
 // The bits of a port's status in AX, as function 03h answers (00h and 01h
 // answer it too; 01h sets kNoCharacter for a byte it could not send).
@@ -37,6 +40,13 @@ struct FossilRegisters {
 
 /// One driver call, functions 00h to 05h. Returns AX.
 std::uint16_t FossilInterrupt(const FossilRegisters& registers);
+
+/// Function 19h, write block, for the port index (COM1 = 0): sends the
+/// bytes in order exactly as a status request (03h) and then a byte sent
+/// (01h) for each of them would, and ends before the first byte whose
+/// status request shows no carrier. Returns how many bytes it sent, so
+/// that bytes.size() means all of them.
+std::size_t FossilWriteBlock(std::uint16_t port_index, std::string_view bytes);
 
 /// The descriptor that the drop file names for the caller's line
 /// (DOOR32.SYS line 2), or -1 for none. A hint only, which BBSes often get

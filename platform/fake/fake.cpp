@@ -63,6 +63,15 @@ bool Arrived(const std::deque<Timed>& queue) {
   return !queue.empty() && queue.front().at_ms <= FakePlatform().now_ms;
 }
 
+// A status call: whether it finds the carrier, as the script has it.
+bool CarrierAtNextStatusCall() {
+  State& s = FakePlatform();
+  const bool carrier =
+      s.carrier_status_calls < 0 || s.status_calls < s.carrier_status_calls;
+  ++s.status_calls;
+  return carrier;
+}
+
 std::string Hex(unsigned value, int digits) {
   char text[8];
   std::snprintf(text, sizeof text, "%0*X", digits, value);
@@ -104,6 +113,7 @@ const std::vector<platform::FossilRegisters>& FossilCalls() {
   return FakePlatform().fossil_calls;
 }
 const std::string& CallerReceived() { return FakePlatform().caller_received; }
+int StatusCalls() { return FakePlatform().status_calls; }
 const std::string& LocalScreen() { return FakePlatform().local_screen; }
 const std::string& LocalStdout() { return FakePlatform().local_stdout; }
 int LocalClears() { return FakePlatform().local_clears; }
@@ -146,9 +156,7 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
         return static_cast<unsigned char>(byte);
       }
     case kFossilStatus: {
-      const bool carrier =
-          s.carrier_status_calls < 0 || s.status_calls < s.carrier_status_calls;
-      ++s.status_calls;
+      const bool carrier = fake::CarrierAtNextStatusCall();
       std::uint16_t ax = kRoom | kEmpty | kAlwaysSet;
       if (carrier) ax |= kCarrier;
       if (fake::Arrived(s.caller_bytes)) ax |= kDataWaiting;
@@ -159,6 +167,21 @@ std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
     default:
       return 0;
   }
+}
+
+std::size_t FossilWriteBlock(std::uint16_t port_index, std::string_view bytes) {
+  auto& s = FakePlatform();
+  FossilRegisters registers;
+  registers.ah = kFossilWriteBlock;
+  registers.dx = port_index;
+  s.fossil_calls.push_back(registers);
+  std::size_t sent = 0;
+  while (sent < bytes.size() && fake::CarrierAtNextStatusCall()) ++sent;
+  s.caller_received.append(bytes.substr(0, sent));
+  if (s.record_events)
+    s.events.push_back("fossil 19h dx=" + std::to_string(port_index) + " " +
+                       std::string(bytes.substr(0, sent)));
+  return sent;
 }
 
 void FossilDropFileHandle(int handle) {

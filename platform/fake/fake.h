@@ -37,8 +37,9 @@ void CallerSends(std::string_view bytes, long at_ms = 0);
 /// Types local keys that become waiting once the fake time reaches at_ms.
 void TypeKeys(std::string_view keys, long at_ms = 0);
 
-/// Carrier detect stays set for the first n status calls (function 03h) and
-/// is clear from then on. A negative n keeps it set.
+/// Carrier detect stays set for the first n status calls (function 03h, and
+/// one for each byte function 19h tries) and is clear from then on. A
+/// negative n keeps it set.
 void CarrierLostAfterStatusCalls(int n);
 
 /// The next n receive calls (function 02h) time out even with a byte waiting.
@@ -64,8 +65,11 @@ void SetSettings(const platform::SettingsEntries& file);
 /// Every driver call, in order.
 const std::vector<platform::FossilRegisters>& FossilCalls();
 
-/// The bytes handed to function 01h: what the caller was sent.
+/// The bytes handed to functions 01h and 19h: what the caller was sent.
 const std::string& CallerReceived();
+
+/// The status calls so far, as CarrierLostAfterStatusCalls counts them.
+int StatusCalls();
 
 /// Everything written to the local output, direct and through standard
 /// output alike.
@@ -78,8 +82,8 @@ const std::string& LocalStdout();
 int LocalClears();
 
 /// One line for each driver call, local write, key test, key read and wait,
-/// in order: "fossil 03h al=00 dx=1", "local A", "keytest", "key A",
-/// "wait 10".
+/// in order: "fossil 03h al=00 dx=1", "fossil 19h dx=1 AB" (the bytes
+/// that went), "local A", "keytest", "key A", "wait 10".
 const std::vector<std::string>& Events();
 
 /// The lines written to the sysop log, and the first cause given for the

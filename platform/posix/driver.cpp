@@ -36,7 +36,7 @@ bool stdio_line_opened = false;
 int drop_file_handle = -1;
 
 // A line exists only while its port is open: a door uses one port of the
-// 256. Reached twice for every byte sent.
+// 256. Reached for every text sent and every poll of a key wait.
 std::array<std::unique_ptr<Line>, kPorts> lines;
 
 // The open lines, so that what runs before every delay of the program does
@@ -153,8 +153,9 @@ namespace {
 }  // namespace
 
 [[gnu::hot]] std::uint16_t FossilInterrupt(const FossilRegisters& registers) {
-  // A status request (03h) and a byte sent (01h) come for every byte the
-  // door sends: their path is short enough to be inlined at the call.
+  // A status request (03h) comes at every poll of a key wait, and with a
+  // byte sent (01h) for every byte sent one at a time: their path is short
+  // enough to be inlined at the call.
   Line* line = registers.dx < kPorts ? lines[registers.dx].get() : nullptr;
   if (line != nullptr && registers.ah == kFossilStatus)
     return posix::LineStatus(line);
@@ -164,6 +165,13 @@ namespace {
     return posix::LineStatusKnown(*line);
   }
   return OtherFunction(registers);
+}
+
+[[gnu::hot]] std::size_t FossilWriteBlock(std::uint16_t port_index,
+                                          std::string_view bytes) {
+  // A port not open answers a status request with no carrier.
+  Line* line = port_index < kPorts ? lines[port_index].get() : nullptr;
+  return line != nullptr ? posix::LineWriteBlock(line, bytes) : 0;
 }
 
 namespace posix {

@@ -410,6 +410,35 @@ bool LineReceive(Line* line, char* byte) {
   return LineStatusKnown(*line);
 }
 
+[[gnu::hot]] std::size_t LineWriteBlock(Line* line, std::string_view bytes) {
+  TransmitBuffer& buffer = line->transmit;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    // The status request of the next byte, which may probe; it leaves no
+    // probe due.
+    if ((LineStatus(line) & kCarrier) == 0) break;
+    // The bytes after it whose status requests answer what is known
+    // already, as long as LineTransmit would simply store them. A hang-up
+    // signalled among them is seen at the next request, a few bytes on.
+    const std::size_t quiet =
+        kClockEvery - 1 - line->status_requests % kClockEvery;
+    const std::size_t stored = buffer.size + 1 < kTransmitBufferSize
+                                   ? kTransmitBufferSize - 1 - buffer.size
+                                   : 0;
+    const std::size_t run = std::min({bytes.size() - done, quiet + 1, stored});
+    if (run == 0 || line->mapping.telnet) {
+      LineTransmit(line, bytes[done]);
+      ++done;
+      continue;
+    }
+    std::memcpy(buffer.bytes + buffer.size, bytes.data() + done, run);
+    buffer.size += run;
+    done += run;
+    line->status_requests += static_cast<unsigned>(run - 1);
+  }
+  return done;
+}
+
 [[gnu::hot]] void LineFlush(Line* line, int stall_limit_ms) {
   line->probe_due = true;
   TransmitBuffer& buffer = line->transmit;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "platform/fossil.h"
 #include "platform/posix/driver_port_map.h"
@@ -149,6 +150,13 @@ inline bool LineTransmit(Line* line, char byte) {
   }
   return LineTransmitOther(line, byte);
 }
+
+/// Function 19h: each byte as a status request (LineStatus) and then
+/// LineTransmit would take it, up to the first byte whose status shows no
+/// carrier; returns how many bytes were taken. The bytes between two
+/// requests that may probe (the kClockEvery-th ones) go into the buffer
+/// in one copy, as do all but the one that fills it.
+std::size_t LineWriteBlock(Line* line, std::string_view bytes);
 
 /// The descriptor a delay of the program watches in place of the probe
 /// after it, or -1 when the line is probed anyway: no carrier, or a modem,

@@ -318,6 +318,85 @@ TEST_F(DriverTest, HangUpMidOutputIsSeenWithinAFewMillisecondsOfOutput) {
   posix::DriverFlush();  // returns at once
 }
 
+TEST_F(DriverTest, WriteBlockSendsAsStatusAndTransmitPerByteWould) {
+  // Two lines side by side, one sent to a byte at a time as the door once
+  // did, the other by blocks: after each text both have had as many status
+  // requests, hold as much and have written the same bytes.
+  int one_pair[2], block_pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, one_pair), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, block_pair), 0);
+  for (const int fd : {one_pair[0], one_pair[1], block_pair[0], block_pair[1]})
+    Keep(fd);
+  posix::PortMapping mapping;
+  mapping.kind = posix::LineKind::kFd;
+  posix::Line one, block;
+  mapping.fd = one_pair[0];
+  ASSERT_TRUE(posix::LineOpen(&one, mapping));
+  mapping.fd = block_pair[0];
+  ASSERT_TRUE(posix::LineOpen(&block, mapping));
+
+  std::string one_got, block_got;
+  for (const std::size_t size :
+       {1, 5, 10, 15, 16, 17, 31, 4000, 95, 96, 97, 4096, 4095, 1, 10000, 3}) {
+    SCOPED_TRACE(size);
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i)
+      text.push_back(static_cast<char>(i * 7 + size));
+    for (const char c : text) {
+      ASSERT_NE(posix::LineStatus(&one) & kCarrier, 0);
+      posix::LineTransmit(&one, c);
+    }
+    EXPECT_EQ(posix::LineWriteBlock(&block, text), size);
+    EXPECT_EQ(block.status_requests, one.status_requests);
+    EXPECT_EQ(block.transmit.size, one.transmit.size);
+    EXPECT_EQ(block.probe_due, one.probe_due);
+    one_got += ReadFor(one_pair[1], 0);
+    block_got += ReadFor(block_pair[1], 0);
+    EXPECT_EQ(block_got.size(), one_got.size());
+  }
+  posix::LineRelease(&one);
+  posix::LineRelease(&block);
+  one_got += ReadFor(one_pair[1], 20);
+  block_got += ReadFor(block_pair[1], 20);
+  EXPECT_EQ(block_got, one_got);
+  EXPECT_EQ(one_got.size(), 22578u);
+}
+
+TEST_F(DriverTest, WriteBlockHoldsOutputUntilFlushedAndWritesAFullBuffer) {
+  const Pty pty = OpenPtyPort(1, kCooked);
+  const std::string screen("\033[2J\033[1;37mA\r\nB\nC\377\0\364", 20);
+  EXPECT_EQ(FossilWriteBlock(0, screen), screen.size());
+  EXPECT_EQ(ReadFor(pty.master, 20), "") << "no write per text";
+  posix::DriverFlush();
+  EXPECT_EQ(ReadFor(pty.master, 50), screen);
+
+  std::string text;
+  for (int i = 0; i < 5000; ++i)
+    text.push_back(static_cast<char>('a' + i % 26));
+  EXPECT_EQ(FossilWriteBlock(0, text), text.size());
+  EXPECT_EQ(ReadFor(pty.master, 50), text.substr(0, 4096));
+  Call(0x05, 0);
+  EXPECT_EQ(ReadFor(pty.master, 50), text.substr(4096));
+  EXPECT_EQ(FossilWriteBlock(0, "x"), 0u) << "a released port";
+  EXPECT_EQ(FossilWriteBlock(300, "x"), 0u) << "no such port";
+}
+
+TEST_F(DriverTest, WriteBlockStopsWithinABufferOfAHangUpMidOutput) {
+  const Pty pty = OpenPtyPort(1);
+  Forget(pty.master);
+  const auto start = Clock::now();
+  EXPECT_LE(FossilWriteBlock(0, std::string(100000, 'z')), 4096u);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
+}
+
+TEST_F(DriverTest, WriteBlockOnATelnetLineDoublesIac) {
+  const SocketLine line = OpenSocketPort(",telnet");
+  EXPECT_EQ(FossilWriteBlock(0, "a\377b\377"), 4u);
+  posix::DriverFlush();
+  EXPECT_EQ(ReadFor(line.caller, 50), "a\377\377b\377\377");
+}
+
 TEST_F(DriverTest, InheritedSocketCarriesBothWaysAndStaysOpenAtRelease) {
   const SocketLine line = OpenSocketPort();
 
