@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -360,6 +361,45 @@ TEST_F(DriverTest, WriteBlockSendsAsStatusAndTransmitPerByteWould) {
   block_got += ReadFor(block_pair[1], 20);
   EXPECT_EQ(block_got, one_got);
   EXPECT_EQ(one_got.size(), 22578u);
+}
+
+TEST_F(DriverTest, WriteBlockStopsAtTheByteWhoseStatusRequestSeesAHangUp) {
+  // The caller has gone and the probe interval has passed: the next
+  // kClockEvery-th status request probes and finds the end of file. Sent to
+  // a byte at a time or by a block, the same bytes go before it.
+  struct Case {
+    std::size_t before;  // bytes sent while the caller was there
+    std::size_t sent;    // of the text after the hang-up
+  };
+  const Case cases[] = {{0, 15}, {3, 12}, {15, 0}, {16, 15}, {20, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    for (const bool by_block : {false, true}) {
+      int pair[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      posix::PortMapping mapping;
+      mapping.kind = posix::LineKind::kFd;
+      mapping.fd = pair[0];
+      posix::Line line;
+      ASSERT_TRUE(posix::LineOpen(&line, mapping));
+      const auto send = [&](std::string_view text) -> std::size_t {
+        if (by_block) return posix::LineWriteBlock(&line, text);
+        std::size_t sent = 0;
+        for (; sent < text.size(); ++sent) {
+          if ((posix::LineStatus(&line) & kCarrier) == 0) break;
+          posix::LineTransmit(&line, text[sent]);
+        }
+        return sent;
+      };
+      EXPECT_EQ(send(std::string(c.before, 'a')), c.before);
+      ::shutdown(pair[1], SHUT_WR);
+      line.last_probe_us = std::numeric_limits<std::int64_t>::min() / 2;
+      EXPECT_EQ(send(std::string(100, 'b')), c.sent) << by_block;
+      posix::LineRelease(&line);
+      ::close(pair[0]);
+      ::close(pair[1]);
+    }
+  }
 }
 
 TEST_F(DriverTest, WriteBlockHoldsOutputUntilFlushedAndWritesAFullBuffer) {
