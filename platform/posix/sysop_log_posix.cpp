@@ -50,19 +50,26 @@ SysopLogState& TheLog() {
   return state;
 }
 
-// A line as the log file has it: the local time, the program, its process.
-std::string Stamped(std::string_view line) {
+// The local time now in strftime's format.
+std::string LocalTimeNow(const char* format) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(stamp) + " vosk11d[" + std::to_string(::getpid()) +
-         "]: " + std::string(line) + "\n";
+  std::strftime(stamp, sizeof stamp, format, &local);
+  return stamp;
 }
 
-// One write at the file's end; errno set when false.
-bool WriteAll(int fd, const std::string& text) {
+// A line as the log file has it: the local time, the program, its process.
+std::string Stamped(std::string_view line) {
+  return LocalTimeNow("%Y-%m-%d %H:%M:%S") + " vosk11d[" +
+         std::to_string(::getpid()) + "]: " + std::string(line) + "\n";
+}
+
+// One write at the file's end, so that nodes sharing the file never
+// interleave a line; a write that took part of it is a failure (ENOSPC),
+// not retried. errno set when false.
+bool WriteInOneCall(int fd, const std::string& text) {
   ssize_t put;
   do {
     put = ::write(fd, text.data(), text.size());
@@ -90,7 +97,7 @@ bool AppendToFile(const std::string& path, const std::string& text,
               st.st_uid == ::geteuid() && st.st_nlink == 1;
     if (!written) errno = EPERM;
   }
-  written = written && WriteAll(fd, text);
+  written = written && WriteInOneCall(fd, text);
   const int error = errno;
   ::close(fd);
   errno = error;
@@ -122,14 +129,10 @@ bool ConnectSystemLog(SysopLogState& log) {
 // One datagram as syslog(3) sends it: priority, time, ident and process.
 bool SendToSystemLog(SysopLogState& log, int priority, std::string_view line) {
   if (log.system_log_lost) return false;
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
-  const std::string datagram =
-      "<" + std::to_string(LOG_USER | priority) + ">" + stamp + " vosk11d[" +
-      std::to_string(::getpid()) + "]: " + std::string(line);
+  const std::string datagram = "<" + std::to_string(LOG_USER | priority) + ">" +
+                               LocalTimeNow("%b %e %H:%M:%S") + " vosk11d[" +
+                               std::to_string(::getpid()) +
+                               "]: " + std::string(line);
   // Once again after a failed send: the system log may have restarted.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (log.system_log < 0 && !ConnectSystemLog(log)) break;
@@ -183,7 +186,7 @@ void WriteToFallback(SysopLogState& log, std::string_view line) {
   }
   text += Stamped(line);
   if (to_stderr) {
-    WriteAll(STDERR_FILENO, text);
+    WriteInOneCall(STDERR_FILENO, text);
   } else {
     AppendToFile(FallbackFile(log), text, O_NOFOLLOW, 0600);
   }
