@@ -280,24 +280,20 @@ std::string Visit::OpenLine(ChildOptions* options) {
       return line_ == Line::kStdio ? "stdio" : "door32";
     }
     case Line::kFd:
-    case Line::kFdTelnet: {
-      int pair[2];
-      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        return "";
-      caller_ = pair[0];
-      door_end_ = pair[1];
-      options->descriptors.push_back({3, door_end_});
-      return line_ == Line::kFd ? "fd:3" : "fd:3,telnet";
-    }
+    case Line::kFdTelnet:
     case Line::kDoor32Socket: {
       int pair[2];
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return "";
       caller_ = pair[0];
       door_end_ = pair[1];
-      // The descriptor its DOOR32.SYS names.
-      options->descriptors.push_back({5, door_end_});
-      return "door32";
+      if (line_ == Line::kDoor32Socket) {
+        // The descriptor its DOOR32.SYS names.
+        options->descriptors.push_back({5, door_end_});
+        return "door32";
+      }
+      options->descriptors.push_back({3, door_end_});
+      return line_ == Line::kFd ? "fd:3" : "fd:3,telnet";
     }
   }
   return "";
