@@ -123,9 +123,10 @@ inline std::size_t Crc32Accelerated(std::uint32_t* crc, const char* p,
 __attribute__((target("+crc"))) inline std::uint32_t Crc32Instructions(
     std::uint32_t crc, const char* p, std::size_t size) {
   for (; size >= 8; p += 8, size -= 8) {
-    std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i)
-      word = word << 8 | static_cast<unsigned char>(p[i]);
+    // Two little-endian words, which the compiler makes one load; a loop
+    // over the eight bytes it keeps as eight.
+    const std::uint64_t word = Crc32Word(p) | std::uint64_t{Crc32Word(p + 4)}
+                                                  << 32;
     crc = __crc32d(crc, word);
   }
   return crc;
