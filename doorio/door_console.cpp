@@ -18,6 +18,10 @@ using platform::kNoCharacter;
 
 constexpr std::uint16_t kPollLimit = 18000;
 constexpr int kPollMs = 10;
+// The same limits on the clock: a poll takes longer than its pause on a
+// busy machine, and the polls alone would then stretch both.
+constexpr std::int64_t kIdleLimitMs = 180000;
+constexpr std::int64_t kCarrierTestMs = 1000;
 
 bool IsLocal(std::uint16_t baud, std::uint8_t port) {
   return port == 0 || baud == 0;
@@ -75,8 +79,13 @@ std::string FirstTwoDigits(std::uint8_t value) {
   bool caller_data = false;
   bool local_key = false;
   bool hang_up_seen = false;
+  bool idle = false;
+  const std::int64_t start_ms = platform::ClockMs();
+  std::int64_t now_ms = start_ms;
+  std::int64_t carrier_tested_ms = start_ms;
   do {
-    if (polls % 100 == 0) {
+    if (polls % 100 == 0 || now_ms - carrier_tested_ms >= kCarrierTestMs) {
+      carrier_tested_ms = now_ms;
       if (!CarrierDetected(baud, port)) HangUpExit(port);
       if (visit_end_ms >= 0) EndIfTimeIsUp(port);
     }
@@ -91,12 +100,14 @@ std::string FirstTwoDigits(std::uint8_t value) {
     }
     platform::Delay(kPollMs);
     ++polls;
+    now_ms = platform::ClockMs();
+    idle = polls == kPollLimit || now_ms - start_ms >= kIdleLimitMs;
     local_key = platform::LocalKeyPressed();
-  } while (!caller_data && polls != kPollLimit && !local_key);
+  } while (!caller_data && !idle && !local_key);
 
   if (local_key) return platform::LocalReadKey();
   // The limit wins over a byte that arrived at the very last poll.
-  if (polls == kPollLimit) {
+  if (idle) {
     platform::SysopLogCause("no key from the caller for three minutes");
     HangUpExit(port);
   }

@@ -18,8 +18,10 @@ void DoorWrite(std::uint16_t baud, std::uint8_t port, std::string_view text);
 
 /// One key from the caller's line or the local keyboard, not echoed. Local
 /// mode waits without limit. Remote mode polls every 10 ms, tests the carrier
-/// at every hundredth poll and gives up after 18000 polls (HangUpExit); the
-/// local key wins when both sides have one.
+/// at every hundredth poll and after every second of the clock without a
+/// test, and gives up after 18000 polls or three minutes of the clock,
+/// whichever comes first (HangUpExit); the local key wins when both sides
+/// have one.
 char DoorReadKey(std::uint16_t baud, std::uint8_t port);
 
 /// Ends the visit once seconds have passed from now, through HangUpExit as

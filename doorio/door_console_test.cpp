@@ -276,4 +276,37 @@ TEST_F(DoorConsoleTest, WithNoTimeKeptOnlyTheIdleLimitEndsAWait) {
   EXPECT_EQ(fake::SysopCause(), "no key from the caller for three minutes");
 }
 
+TEST_F(DoorConsoleTest, OnABusyMachineTheLimitsHoldByTheClock) {
+  // Each 10 ms pause takes longer than asked: the carrier is still tested
+  // after every second of the clock, and the idle limit is still three
+  // minutes of it, however few polls those are.
+  struct Case {
+    long overrun_ms;     // how much longer every pause takes
+    long hang_up_at_ms;  // the carrier test that finds the carrier gone
+  };
+  // clang-format off
+  const Case cases[] = {
+    {0,    1000},  // poll 100, as ever
+    {5,    1005},  // poll 67
+    {20,   1020},  // poll 34
+    {1990, 2000},  // every poll
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overrun_ms);
+    fake::Reset();
+    fake::DelaysOverrun(c.overrun_ms);
+    EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+    EXPECT_EQ(fake::NowMs(), 180000);
+    EXPECT_EQ(fake::SysopCause(), "no key from the caller for three minutes");
+
+    fake::Reset();
+    fake::DelaysOverrun(c.overrun_ms);
+    fake::CarrierLostAfterStatusCalls(2);  // the first test and poll 0
+    EXPECT_EQ(EXIT_CODE_OF(DoorReadKey(kBaud, kPort)), 1);
+    EXPECT_EQ(fake::NowMs(), c.hang_up_at_ms);
+    EXPECT_EQ(fake::SysopCause(), "the caller hung up: COM2 lost its carrier");
+  }
+}
+
 }  // namespace

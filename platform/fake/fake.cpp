@@ -51,6 +51,7 @@ struct State {
   int ended_with = -1;  // the code of the end line written, if any
   bool record_events = true;
   long now_ms = 0;
+  long delay_overrun_ms = 0;
   int drop_file_handle = -2;
 };
 
@@ -98,6 +99,9 @@ void CarrierLostAfterStatusCalls(int n) {
   FakePlatform().carrier_status_calls = n;
 }
 void ReceiveFailures(int n) { FakePlatform().receive_failures = n; }
+void DelaysOverrun(long extra_ms) {
+  FakePlatform().delay_overrun_ms = extra_ms;
+}
 void SetInitAnswer(std::uint16_t ax) { FakePlatform().init_answer = ax; }
 void RecordEvents(bool on) { FakePlatform().record_events = on; }
 void SetNow(const platform::DateTime& now) { FakePlatform().now = now; }
@@ -218,7 +222,7 @@ char LocalReadKey() {
 }
 
 void Delay(int milliseconds) {
-  FakePlatform().now_ms += milliseconds;
+  FakePlatform().now_ms += milliseconds + FakePlatform().delay_overrun_ms;
   if (FakePlatform().record_events)
     FakePlatform().events.push_back("wait " + std::to_string(milliseconds));
 }

@@ -45,6 +45,10 @@ void CarrierLostAfterStatusCalls(int n);
 /// The next n receive calls (function 02h) time out even with a byte waiting.
 void ReceiveFailures(int n);
 
+/// Every wait from now on takes extra_ms longer than it asks, as on a busy
+/// machine: the fake time moves on by both.
+void DelaysOverrun(long extra_ms);
+
 /// What function 04h answers in AX.
 void SetInitAnswer(std::uint16_t ax);
 
