@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "tests/support/visit.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -136,6 +139,59 @@ TEST_F(LauncherTest, RunsAWholeVisitFromABbsShapedCommandLine) {
   // The door ran in the node's directory, with the keyword DOOR.
   EXPECT_EQ(bbs_.Read("e/1/temp/door!.inf"), kVisitDoorInfo);
   EXPECT_FALSE(bbs_.Exists("door!.inf"));
+}
+
+TEST_F(LauncherTest, RunsInExactlyTheDirectoryGivenAndPrintsNothingOfIt) {
+  if (ProgramsAreEmulated())
+    GTEST_SKIP() << "the shell cannot start an emulated program";
+  // Another node's directory, with its own caller, where a shell's cd could
+  // lead instead: along CDPATH, back to OLDPWD, or by taking a link's ".."
+  // by its name rather than where it leads.
+  ASSERT_EQ(::mkdir(bbs_.File("other").c_str(), 0755), 0);
+  for (const char* d : {"other/e", "other/e/1", "other/e/1/temp", "temp", "-",
+                        "-P", "e/1/temp/-L"})
+    ASSERT_EQ(::mkdir(bbs_.File(d).c_str(), 0755), 0) << d;
+  const std::string other_caller =
+      "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nJohn Roe\r\n"
+      "Elsewhere, USA\r\n555-555-1313\r\n";
+  bbs_.Write("other/e/1/temp/door.sys", other_caller);
+  bbs_.Write("temp/door.sys", other_caller);
+  for (const char* d : {"-", "-P", "e/1/temp/-L"})
+    bbs_.Write(std::string(d) + "/door.sys", kShortDoorSys);
+  ASSERT_EQ(::symlink("e/1/temp", bbs_.File("node1").c_str()), 0);
+  struct Case {
+    const char* directory;
+    std::vector<std::string> environment;
+    const char* used;  // where the door must run
+  };
+  const Case cases[] = {
+      {"e/1/temp", {"CDPATH=" + bbs_.File("other")}, "e/1/temp"},
+      {"-", {"OLDPWD=" + bbs_.File("other/e/1/temp")}, "-"},
+      {"-P", {}, "-P"},
+      {"e/1/temp/-L", {"CDPATH=" + bbs_.File("other")}, "e/1/temp/-L"},
+      // node1 is e/1/temp: its ".." is e/1, so node1/../temp is e/1/temp.
+      {"node1/../temp", {}, "e/1/temp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    for (const char* d :
+         {"e/1/temp", "other/e/1/temp", "temp", "-", "-P", "e/1/temp/-L"})
+      ::unlink(bbs_.File(std::string(d) + "/door!.inf").c_str());
+    bbs_.Write("sysop.log", "");
+    Child door =
+        Start(Launcher() + " '" + c.directory + "' stdio", c.environment);
+    ASSERT_NO_FATAL_FAILURE(VisitToX(door));
+    // The caller's screen begins with the door's own first bytes.
+    EXPECT_TRUE(door.Output().starts_with(kBanner))
+        << Printable(door.Output().substr(0, 200));
+    EXPECT_EQ(bbs_.Read(std::string(c.used) + "/door!.inf"), kVisitDoorInfo);
+    EXPECT_FALSE(bbs_.Exists("other/e/1/temp/door!.inf"));
+    EXPECT_FALSE(bbs_.Exists("temp/door!.inf"));
+    const std::string log = bbs_.Read("sysop.log");
+    const std::string start = "start: keyword DOOR, in " +
+                              fs::canonical(bbs_.File(c.used)).string() + ": ";
+    EXPECT_NE(log.find(start), std::string::npos) << log;
+  }
 }
 
 TEST_F(LauncherTest, RunsAVisitFromDoor32SysOnTheTerminalItNames) {

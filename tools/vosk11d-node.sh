@@ -91,7 +91,15 @@ keyword=${3:-DOOR}
 [ -d "$directory" ] || refuse "no such directory: $directory" "$map"
 [ -n "$door" ] && [ -x "$door" ] ||
   refuse "the door is not beside $name: ${door:-vosk11d}" "$map"
-cd -- "$directory" 2>/dev/null ||
+# The directory given and no other: cd looks a relative name up along
+# CDPATH, takes "-" for OLDPWD and then prints where it went (onto the
+# caller's screen), which ./ in front of the name rules out; -P takes ".."
+# where a linked directory really is, as the test above and the BBS did.
+case $directory in
+  /*) path=$directory ;;
+  *) path=./$directory ;;
+esac
+cd -P -- "$path" >/dev/null 2>&1 ||
   refuse "cannot change to directory $directory" "$map"
 
 case $check$map in
