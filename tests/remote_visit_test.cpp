@@ -8,11 +8,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/support/printable.h"
 #include "tests/support/screens.h"
@@ -371,6 +373,47 @@ TEST(RemoteStartTest, AnFdTheBbsDidNotPassIsError01) {
             std::string::npos)
       << Printable(door.Output());
   EXPECT_EQ(node.Read("error.log").substr(0, 23), "* ERROR 01 occurred on ");
+}
+
+TEST(RemoteStartTest, ADevicePathThatIsNoTerminalIsRefusedAndNeverWritten) {
+  // Only a serial port or a pseudo-terminal is a line: a file, a named pipe
+  // or a device such as /dev/zero is refused with its cause, as error 01,
+  // and never read or written.
+  TempDir files;
+  const std::string kept = "a sysop's file, not a line\r\n";
+  files.Write("file", kept);
+  ASSERT_EQ(::mkfifo(files.File("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {files.File("file"), "a regular file, not a serial port or terminal"},
+      {files.File("fifo"), "a named pipe, not a serial port or terminal"},
+      {files.path(), "a directory, not a serial port or terminal"},
+      {"/dev/zero", "a device that is not a serial port or terminal"},
+      {"/dev/null", "a device that is not a serial port or terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    DoorNode node;
+    node.Write("door.sys", kShortDoorSys);
+    ChildOptions options;
+    options.environment = {"FOSSIL_COM1=" + c.path,
+                           "VOSK11D_LOG=" + node.File("sysop.log")};
+    Child door = node.Start({"DOOR"}, options);
+    EXPECT_EQ(door.Wait(10000), 1);
+    EXPECT_NE(door.Output().find(" Error initializing COM1.\r\n"),
+              std::string::npos)
+        << Printable(door.Output());
+    EXPECT_EQ(node.Read("error.log").substr(0, 23), "* ERROR 01 occurred on ");
+    const std::vector<std::string> lines =
+        SysopLogLines(node.Read("sysop.log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "end: exit code 1: FOSSIL_COM1=" + c.path + ": " + c.cause);
+  }
+  EXPECT_EQ(files.Read("file"), kept);
 }
 
 TEST(RemoteStartTest, AHangUpWhileTheLineOpensEndsTheDoorAsAHangUp) {

@@ -89,8 +89,11 @@ std::uint16_t Initialize(std::size_t port) {
   }
   auto line = std::make_unique<Line>();
   errno = 0;
-  if (!posix::LineOpen(line.get(), *mapping)) {
-    platform::SysopLogCause(quoted + ": " + OpenFailure(*mapping, errno));
+  std::string refused;
+  if (!posix::LineOpen(line.get(), *mapping, &refused)) {
+    platform::SysopLogCause(
+        quoted + ": " +
+        (refused.empty() ? OpenFailure(*mapping, errno) : refused));
     return 0;
   }
   // fd:0 where standard output is the same socket is standard input and

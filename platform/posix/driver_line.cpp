@@ -194,6 +194,41 @@ int ConnectUnix(const PortMapping& mapping) {
 
 bool IsOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFL) != -1; }
 
+// Why a file of this mode is no line, in words: the refusal's cause.
+std::string NotATerminal(mode_t mode) {
+  const char* what = S_ISREG(mode)    ? "a regular file, not"
+                     : S_ISDIR(mode)  ? "a directory, not"
+                     : S_ISFIFO(mode) ? "a named pipe, not"
+                     : S_ISSOCK(mode) ? "a socket, not"
+                                      : "a device that is not";
+  return std::string(what) + " a serial port or terminal";
+}
+
+// Opens the device at path when it is a terminal (a serial port or a
+// pseudo-terminal). Anything else is refused before a byte is read or
+// written through it, a file or pipe before it is even opened, with *cause
+// saying what it is. -1 when refused or not opened (errno says why).
+int OpenTerminalDevice(const std::string& path, std::string* cause) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  if (!S_ISCHR(status.st_mode)) {
+    *cause = NotATerminal(status.st_mode);
+    return -1;
+  }
+  const int fd =
+      ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // A character device may still be no terminal (/dev/zero, /dev/null);
+  // and what was opened is what counts, whatever stood at path before.
+  if (::isatty(fd) != 1) {
+    if (::fstat(fd, &status) != 0) status.st_mode = S_IFCHR;
+    *cause = NotATerminal(status.st_mode);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Empty when fd is a connected stream socket that the BBS passed; otherwise
 // what it is instead, in words.
 std::string NotAConnectedSocket(int fd) {
@@ -313,14 +348,14 @@ void ConfigureDescriptors(Line* line) {
 
 }  // namespace
 
-bool LineOpen(Line* line, const PortMapping& mapping) {
+bool LineOpen(Line* line, const PortMapping& mapping, std::string* cause) {
   *line = Line{};
+  cause->clear();
   line->mapping = mapping;
   int fd = -1;
   switch (mapping.kind) {
     case LineKind::kDevice:
-      fd = ::open(mapping.path.c_str(),
-                  O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      fd = OpenTerminalDevice(mapping.path, cause);
       line->owned = true;
       break;
     case LineKind::kTcp:

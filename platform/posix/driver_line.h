@@ -84,8 +84,11 @@ struct Line {
 /// True when the two descriptors are the same open file (one socket).
 bool SameFile(int a, int b);
 
-/// Opens the line that mapping describes; false when it cannot.
-bool LineOpen(Line* line, const PortMapping& mapping);
+/// Opens the line that mapping describes; false when it cannot. A device
+/// path must be a terminal: anything else is refused, never opened as a
+/// line, with *cause saying what it is; otherwise *cause is left empty and
+/// errno says why the open failed.
+bool LineOpen(Line* line, const PortMapping& mapping, std::string* cause);
 
 /// For a port mapped to door32: the line it stands for, put in mapping's
 /// place with its options kept. That is descriptor handle (the drop file's;

@@ -331,10 +331,11 @@ TEST_F(DriverTest, WriteBlockSendsAsStatusAndTransmitPerByteWould) {
   posix::PortMapping mapping;
   mapping.kind = posix::LineKind::kFd;
   posix::Line one, block;
+  std::string cause;
   mapping.fd = one_pair[0];
-  ASSERT_TRUE(posix::LineOpen(&one, mapping));
+  ASSERT_TRUE(posix::LineOpen(&one, mapping, &cause));
   mapping.fd = block_pair[0];
-  ASSERT_TRUE(posix::LineOpen(&block, mapping));
+  ASSERT_TRUE(posix::LineOpen(&block, mapping, &cause));
 
   std::string one_got, block_got;
   for (const std::size_t size :
@@ -381,7 +382,8 @@ TEST_F(DriverTest, WriteBlockStopsAtTheByteWhoseStatusRequestSeesAHangUp) {
       mapping.kind = posix::LineKind::kFd;
       mapping.fd = pair[0];
       posix::Line line;
-      ASSERT_TRUE(posix::LineOpen(&line, mapping));
+      std::string cause;
+      ASSERT_TRUE(posix::LineOpen(&line, mapping, &cause));
       const auto send = [&](std::string_view text) -> std::size_t {
         if (by_block) return posix::LineWriteBlock(&line, text);
         std::size_t sent = 0;
