@@ -47,7 +47,8 @@ void BannerAndAnsiCheck() {
     FossilDeinit(port);
     platform::LocalWrite("\r\n");
   }
-  platform::SysopLogCause("the caller's terminal shows no ANSI colour");
+  platform::SysopLogCause("the caller's terminal shows no ANSI colour",
+                          platform::kExitNormal);
   platform::ProgramExit(platform::kExitNormal);
 }
 
@@ -68,6 +69,6 @@ void ExitToBbs() {
     platform::LocalWrite("\r\n");
     platform::LocalWrite("\020ComPort De-initialized\r\n");
   }
-  platform::SysopLogCause("the caller left (X)");
+  platform::SysopLogCause("the caller left (X)", platform::kExitNormal);
   platform::ProgramExit(platform::kExitNormal);
 }

@@ -64,8 +64,9 @@ void IntegritySelfCheck() {
     return;
   }
   platform::SysopLogCause("program file " + name +
-                          " is damaged or has been altered (its checksum "
-                          "does not match): install a fresh copy");
+                              " is damaged or has been altered (its checksum "
+                              "does not match): install a fresh copy",
+                          platform::kExitNormal);
   platform::LocalWrite("Warning: the program file " + name +
                        " is damaged or has been altered.\r\n"
                        "Install a fresh copy before running this door.\r\n");

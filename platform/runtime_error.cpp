@@ -40,9 +40,10 @@ std::string_view DosErrorMeaning(int number) {
 void RuntimeError(int number) {
   const std::string file = FileLastFailure();
   SysopLogCause("runtime error " + std::to_string(number) + ", " +
-                std::string(DosErrorMeaning(number)) +
-                (file.empty() ? "" : ": " + file) + ", in " +
-                CurrentDirectory());
+                    std::string(DosErrorMeaning(number)) +
+                    (file.empty() ? "" : ": " + file) + ", in " +
+                    CurrentDirectory(),
+                number);
   LocalWrite("Runtime error " + std::to_string(number) + "\r\n");
   ProgramExit(number);
 }

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "platform/system.h"
+
 namespace platform {
 
 /// Writes one line to the sysop log.
@@ -21,9 +23,13 @@ void SysopLogStart(std::string_view line);
 /// waited; nothing once it is out.
 void SysopLogStarted(std::string_view more);
 
-/// Says why the program is about to end. The first cause given stands; the
-/// end line carries it beside the exit code.
-void SysopLogCause(std::string_view cause);
+/// Says why the program is about to end with exit code `code`. The end
+/// line carries the first cause given for its own code: a failure that
+/// ends the door with another code on the way out of an earlier end (a log
+/// that cannot be written while a fatal error is told) is the one named,
+/// and a hang-up seen after the cause of its end (the idle limit, a line
+/// that stalled) does not take its place.
+void SysopLogCause(std::string_view cause, int code = kExitError);
 
 /// Writes the end line: the exit code and the cause given. ProgramExit
 /// writes it; the program writes it sooner where its end is certain before

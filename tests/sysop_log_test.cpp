@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/printable.h"
@@ -28,9 +31,11 @@ struct LoggedNode {
   LoggedNode() { node.Write("door.sys", kShortDoorSys); }
 
   Child Start(const std::vector<std::string>& arguments, const std::string& map,
-              bool terminal = true) {
+              bool terminal = true,
+              std::function<bool()> before_exec = nullptr) {
     ChildOptions options;
     options.terminal = terminal;
+    options.before_exec = std::move(before_exec);
     options.environment = {"VOSK11D_LOG=" + logs.File("sysop.log"),
                            "PATH=/nonexistent", "FOSSIL_COM1=" + map};
     return node.Start(arguments, options);
@@ -125,6 +130,26 @@ TEST(SysopLogTest, FailuresUnderStdioSayTheirCauseInTheLogAndNothingOnScreen) {
                 "* ERROR 002 occurred on ");
     }
   }
+}
+
+TEST(SysopLogTest, TheEndLineGivesTheCauseOfItsExitCodeNotTheFirstNoted) {
+  // No drop file, the fatal error 002, whose news.dat line then finds the
+  // file at the size limit: the standard stop ends the door, not the error.
+  LoggedNode node;
+  fs::remove(node.node.File("door.sys"));
+  node.node.Write("news.dat", std::string(4096, 'x'));
+  Child door = node.Start({"DOOR"}, "stdio", true, [] {
+    const rlimit limit{4096, 4096};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
+  EXPECT_EQ(door.Wait(8000), 101);
+  EXPECT_EQ(node.EndLine(),
+            "end: exit code 101: runtime error 101, disk write error: "
+            "news.dat: File too large, in " +
+                fs::canonical(node.node.path()).string())
+      << node.logs.Read("sysop.log");
+  EXPECT_EQ(node.node.Read("error.log").substr(0, 24),
+            "* ERROR 002 occurred on ");
 }
 
 TEST(SysopLogTest, EachPortMistakeSaysItsOwnCauseBesideError01) {

@@ -142,8 +142,9 @@ void TextStoreInit() {
   }
   if (finding.outcome == TextStoreFinding::kDamaged) {
     platform::SysopLogCause("text store " + std::string(kStoreName) +
-                            " found, but it is damaged or cut short: "
-                            "reinstall");
+                                " found, but it is damaged or cut short: "
+                                "reinstall",
+                            platform::kExitStoreDamaged);
     platform::LocalWrite(" -Overlay Manager Error! Halting Program.");
     platform::ProgramExit(platform::kExitStoreDamaged);
   }

@@ -42,7 +42,7 @@ struct State {
   int local_clears = 0;
   std::vector<std::string> events;
   std::vector<std::string> sysop_log;
-  std::string sysop_cause;
+  std::vector<std::pair<int, std::string>> sysop_causes;  // code, cause
   bool start_held = false;
   std::string sysop_start;
   std::vector<std::string> sysop_waiting;
@@ -126,7 +126,11 @@ long NowMs() { return FakePlatform().now_ms; }
 const std::vector<std::string>& SysopLogLines() {
   return FakePlatform().sysop_log;
 }
-const std::string& SysopCause() { return FakePlatform().sysop_cause; }
+std::string SysopCause(int code) {
+  for (const auto& [given_for, cause] : FakePlatform().sysop_causes)
+    if (given_for == code) return cause;
+  return {};
+}
 const std::string& StandardOutput() { return FakePlatform().standard_output; }
 bool EndedByAnswerExit() { return FakePlatform().answer_exit; }
 int DropFileHandle() { return FakePlatform().drop_file_handle; }
@@ -269,9 +273,10 @@ void SysopLogStarted(std::string_view more) {
   state.sysop_waiting.clear();
 }
 
-void SysopLogCause(std::string_view cause) {
-  std::string& kept = FakePlatform().sysop_cause;
-  if (kept.empty()) kept = cause;
+void SysopLogCause(std::string_view cause, int code) {
+  // As the real log: the first cause given for each exit code.
+  if (fake::SysopCause(code).empty())
+    FakePlatform().sysop_causes.emplace_back(code, cause);
 }
 
 void SysopLogEnd(int code) {
@@ -280,9 +285,9 @@ void SysopLogEnd(int code) {
   // As the real log: written again only with another code.
   if (state.ended_with == code) return;
   state.ended_with = code;
-  const std::string line =
-      "end: exit code " + std::to_string(code) +
-      (state.sysop_cause.empty() ? std::string() : ": " + state.sysop_cause);
+  const std::string cause = fake::SysopCause(code);
+  const std::string line = "end: exit code " + std::to_string(code) +
+                           (cause.empty() ? std::string() : ": " + cause);
   state.sysop_log.push_back(line);
   if (state.record_events) state.events.push_back("log " + line);
 }

@@ -90,10 +90,10 @@ int LocalClears();
 /// that went), "local A", "keytest", "key A", "wait 10".
 const std::vector<std::string>& Events();
 
-/// The lines written to the sysop log, and the first cause given for the
-/// end (empty when none was).
+/// The lines written to the sysop log, and the first cause given for an
+/// end with the exit code (empty when none was).
 const std::vector<std::string>& SysopLogLines();
-const std::string& SysopCause();
+std::string SysopCause(int code = platform::kExitError);
 
 /// What the program answered on standard output (AnswerWrite), and whether
 /// it ended by AnswerExit.

@@ -20,11 +20,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/posix/delay.h"
 #include "platform/posix/line_params.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/system_posix.h"
+#include "platform/sysop_log.h"
 
 namespace platform::posix {
 namespace {
@@ -96,6 +98,14 @@ void Restore(TerminalBeforeRaw* saved) {
 void LoseCarrier(Line* line) {
   line->carrier = false;
   line->transmit.size = 0;
+}
+
+// The caller stopped taking output: gone as after a hang-up, and the sysop
+// log says which of the two it was.
+[[gnu::noinline]] void LoseCarrierStalled(Line* line, int stall_limit_ms) {
+  SysopLogCause("the caller stalled: the line took no output for " +
+                std::to_string(stall_limit_ms / 1000) + " s");
+  LoseCarrier(line);
 }
 
 // Waits up to timeout_ms for events on fd; the events seen, 0 on time-out.
@@ -482,9 +492,12 @@ bool LineReceive(Line* line, char* byte) {
   std::int64_t last_progress = MonotonicUs();
   const bool piecewise = line->blocking && !line->socket;
   while (line->carrier && done < buffer.size) {
-    if (HangUpSignalled() ||
-        MonotonicUs() - last_progress > std::int64_t(stall_limit_ms) * 1000) {
+    if (HangUpSignalled()) {
       LoseCarrier(line);
+      break;
+    }
+    if (MonotonicUs() - last_progress > std::int64_t(stall_limit_ms) * 1000) {
+      LoseCarrierStalled(line, stall_limit_ms);
       break;
     }
     std::size_t size = buffer.size - done;

@@ -128,7 +128,7 @@ bool LocalUserGone() {
 [[noreturn]] void ActOnBreak() {
   TheKeyboard().break_pending = false;
   LocalWrite("^C\r\n");
-  SysopLogCause("Ctrl-Break at the local keyboard");
+  SysopLogCause("Ctrl-Break at the local keyboard", kExitCtrlBreak);
   ProgramExit(kExitCtrlBreak);
 }
 

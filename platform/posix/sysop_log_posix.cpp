@@ -32,7 +32,7 @@ namespace platform {
 namespace {
 
 struct SysopLogState {
-  std::string cause;
+  std::vector<std::pair<int, std::string>> causes;  // exit code and cause
   int ended_with = -1;  // the exit code of the end line written, if any
   std::string system_log_path = std::string(posix::kSystemLogSocket);
   std::string fallback_directory = std::string(posix::kFallbackLogDirectory);
@@ -241,9 +241,11 @@ void SysopLogStarted(std::string_view more) {
   log.waiting.clear();
 }
 
-void SysopLogCause(std::string_view cause) {
+void SysopLogCause(std::string_view cause, int code) {
   SysopLogState& log = TheLog();
-  if (log.cause.empty()) log.cause = cause;
+  for (const auto& [given_for, given] : log.causes)
+    if (given_for == code) return;
+  log.causes.emplace_back(code, cause);
 }
 
 void SysopLogEnd(int code) {
@@ -251,9 +253,10 @@ void SysopLogEnd(int code) {
   SysopLogState& log = TheLog();
   if (log.ended_with == code) return;
   log.ended_with = code;
-  Write(code == 0 ? LOG_INFO : LOG_NOTICE,
-        "end: exit code " + std::to_string(code) +
-            (log.cause.empty() ? std::string() : ": " + log.cause));
+  std::string line = "end: exit code " + std::to_string(code);
+  for (const auto& [given_for, cause] : log.causes)
+    if (given_for == code) line += ": " + cause;
+  Write(code == 0 ? LOG_INFO : LOG_NOTICE, line);
 }
 
 Description DescribeSysopLog() {

@@ -76,7 +76,7 @@ class SysopLogPlacesTest : public ::testing::Test {
           SettingsLoad();
           SysopLogUsePlaces(socket, fallback);
           SysopLog("start: keyword DOOR");
-          SysopLogCause("the caller left (X)");
+          SysopLogCause("the caller left (X)", kExitNormal);
           SysopLogEnd(0);
           return 0;
         },
