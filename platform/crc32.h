@@ -23,6 +23,12 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define VOSK_CRC32_FOLD 1
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define VOSK_CRC32_FEATURES_FOUND 1
+#else
+#include <cpuid.h>
+#endif
 #elif defined(__aarch64__) && defined(__linux__) && defined(__GNUC__)
 #include <arm_acle.h>
 #include <sys/auxv.h>
@@ -106,13 +112,25 @@ VOSK_CRC32_TARGET inline std::uint32_t Crc32Folded(std::uint32_t crc,
   return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
+/// Whether the processor has PCLMULQDQ and SSE4.1. The C library's answer,
+/// where it gives one, from what it found at its start: each CPUID traps
+/// to the hypervisor in a virtual machine (about 5 us apiece), and the
+/// compiler's own check asks some ten of them before main.
+inline bool Crc32CanFold() {
+#if VOSK_CRC32_FEATURES_FOUND
+  return CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1);
+#else
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_PCLMUL) != 0 &&
+         (c & bit_SSE4_1) != 0;
+#endif
+}
+
 /// Continues the inner CRC over what of size bytes at p this processor
 /// takes faster than the tables; how many bytes that was.
 inline std::size_t Crc32Accelerated(std::uint32_t* crc, const char* p,
                                     std::size_t size) {
-  if (size < 64 || !__builtin_cpu_supports("pclmul") ||
-      !__builtin_cpu_supports("sse4.1"))
-    return 0;
+  if (size < 64 || !Crc32CanFold()) return 0;
   const std::size_t folded = size & ~std::size_t{15};
   *crc = Crc32Folded(*crc, p, folded);
   return folded;
