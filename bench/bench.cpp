@@ -8,13 +8,16 @@
 // idle wait's is the bare 10 ms poll loop.
 //
 //   vosk_bench [--runs N] [--idle SECONDS] [--idle-runs N] [--together N]
+//              [--only start-up|idle|delivery|memory[,...]] [--door PATH]
 //              [--smoke]
 //
 // Every figure is the median of its runs, with the smallest and largest
 // value after it; door and floor runs are interleaved, and a ratio is the
 // median of the ratios of the runs taken together. --smoke makes one short
 // pass that checks the figures can be taken at all (no target counts
-// there); the test suite runs it.
+// there); the test suite runs it. --only takes the figures named (memory
+// takes start-up's and delivery's with it, which it rests on); --door
+// measures another build of the door, its text store beside it.
 
 #include <unistd.h>
 
@@ -40,6 +43,16 @@ struct Settings {
   double idle_seconds = 8;  // a round
   int simultaneous = 32;
   bool smoke = false;
+  std::string only;  // empty: every figure
+  std::string door = VOSK_BINARY;
+
+  // Whether the figures named (start-up, idle, delivery, memory) are taken.
+  bool Takes(const std::string& figures) const {
+    if (only.empty()) return true;
+    const std::string list = "," + only + ",";
+    return list.find("," + figures + ",") != std::string::npos ||
+           (figures != "idle" && list.find(",memory,") != std::string::npos);
+  }
 };
 
 // The pauses of a key the caller sends at once: the poll that misses it,
@@ -169,6 +182,10 @@ std::optional<Settings> ParseArguments(int argc, char** argv) {
       settings.idle_runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--together" && has_value) {
       settings.simultaneous = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--only" && has_value) {
+      settings.only = argv[++i];
+    } else if (arg == "--door" && has_value) {
+      settings.door = argv[++i];
     } else {
       return std::nullopt;
     }
@@ -510,20 +527,25 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: vosk_bench [--runs N] [--idle SECONDS] [--idle-runs N] "
-        "[--together N] [--smoke]\n");
+        "[--together N] [--only FIGURES] [--door PATH] [--smoke]\n");
     return 2;
   }
-  const Programs programs{VOSK_BINARY, REFERENCE_SCREEN, REFERENCE_PAGES,
+  const Programs programs{settings->door, REFERENCE_SCREEN, REFERENCE_PAGES,
                           REFERENCE_IDLE, settings->smoke ? "" : VALGRIND};
   std::printf(
       "vosk_bench: %s, %d runs a figure (median [lowest-highest]), %ld CPUs\n",
       programs.door.c_str(), settings->runs, ::sysconf(_SC_NPROCESSORS_ONLN));
   Line("figure", "vosk11d", "floor", "ratio", "target", "");
 
-  const std::string screen = StartUpRows(*settings, programs);
-  IdleRows(*settings, programs);
-  const Delivery delivery = DeliveryRows(*settings, programs);
-  if (!screen.empty()) MemoryRows(*settings, programs, delivery, screen);
+  const std::string screen = settings->Takes("start-up")
+                                 ? StartUpRows(*settings, programs)
+                                 : std::string();
+  if (settings->Takes("idle")) IdleRows(*settings, programs);
+  const Delivery delivery = settings->Takes("delivery")
+                                ? DeliveryRows(*settings, programs)
+                                : Delivery();
+  if (!screen.empty() && settings->Takes("memory"))
+    MemoryRows(*settings, programs, delivery, screen);
   if (settings->smoke) CheckVisitWhole(delivery);
 
   std::printf(
