@@ -481,6 +481,52 @@ TEST(RemoteStartTest, AnFdThatIsAlsoStandardOutputGetsEachScreenOnce) {
   ::close(pair[0]);
 }
 
+TEST(RemoteStartTest, ALineOnStandardInputIsNoKeyboardAndOnItsOutputNoScreen) {
+  // The caller's socket as descriptor 0: the door has no local keyboard,
+  // so the caller's bytes reach the driver alone, telnet decoded; where it
+  // is standard error too (inetd's way, with no terminal), the start-up
+  // lines have no screen and never reach the caller. What the caller typed
+  // ahead, a telnet command and a Ctrl-C, is the driver's: the Ctrl-C
+  // answers the ANSI question, as any key but N does.
+  struct Case {
+    const char* what;
+    const char* map;
+    bool inetd;  // the socket on 0, 1 and 2, and no terminal
+  };
+  const Case cases[] = {
+      {"socket on standard input only", "fd:0,telnet", false},
+      {"socket on 0, 1 and 2", "fd:0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorNode node;
+    node.Write("door.sys", kShortDoorSys);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::string typed_ahead = "\377\375B\003";
+    ASSERT_EQ(::write(pair[0], typed_ahead.data(), typed_ahead.size()),
+              static_cast<ssize_t>(typed_ahead.size()));
+    Pipe local;
+    ChildOptions options;
+    options.terminal = !c.inetd;
+    options.descriptors = {{0, pair[1]}};
+    for (const int fd : {1, 2})
+      options.descriptors.push_back({fd, c.inetd ? pair[1] : local.write});
+    options.environment = {std::string("FOSSIL_COM1=") + c.map};
+    Child door = node.Start({"DOOR"}, options);
+    ::close(pair[1]);
+    local.CloseWrite();
+    const std::string received =
+        ReadUntilMarker(pair[0], kColorPromptMarker, 10000);
+    EXPECT_TRUE(received.starts_with(kBanner)) << Printable(received);
+    EXPECT_NE(received.find(kColorPromptMarker), std::string::npos)
+        << Printable(received);
+    ::close(pair[0]);  // the caller hangs up
+    const int code = door.Wait(10000);
+    EXPECT_EQ(code, 1) << Printable(door.Output());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLine, RemoteVisitTest,
                          ::testing::ValuesIn(kEveryLine), [](const auto& info) {
                            return std::string(LineName(info.param));

@@ -32,6 +32,10 @@ constexpr std::size_t kPorts = 256;
 // from then on the terminal is the caller's.
 bool stdio_line_opened = false;
 
+// Set when a line on standard input opens, and never cleared: the local
+// keyboard is the caller's.
+bool keyboard_line_opened = false;
+
 // The descriptor the drop file names for the caller's line; -1 for none.
 int drop_file_handle = -1;
 
@@ -96,12 +100,13 @@ std::uint16_t Initialize(std::size_t port) {
         (refused.empty() ? OpenFailure(*mapping, errno) : refused));
     return 0;
   }
-  // fd:0 where standard output is the same socket is standard input and
-  // output too: the local copy would reach the caller a second time.
+  // A line that is standard output (stdio, or fd:0 where standard output
+  // is the same socket) would get the local copy a second time; one that is
+  // standard input leaves no local keyboard.
   if (mapping->kind == posix::LineKind::kStdio ||
-      (mapping->kind == posix::LineKind::kFd &&
-       posix::SameFile(mapping->fd, STDOUT_FILENO)))
+      posix::SameFile(line->out_fd, STDOUT_FILENO))
     stdio_line_opened = true;
+  if (posix::SameFile(line->in_fd, STDIN_FILENO)) keyboard_line_opened = true;
   lines[port] = std::move(line);
   platform::SysopLog("COM" + std::to_string(com) + " opened: " + quoted +
                      chosen);
@@ -180,6 +185,8 @@ namespace {
 namespace posix {
 
 [[gnu::hot]] bool StdioLineOpen() { return stdio_line_opened; }
+
+[[gnu::hot]] bool KeyboardLineOpen() { return keyboard_line_opened; }
 
 [[gnu::hot]] bool DriverLineOpen() { return open_lines.count != 0; }
 

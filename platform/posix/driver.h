@@ -14,6 +14,11 @@ namespace platform::posix {
 /// caller's: the closing status lines must not reach the caller either.
 bool StdioLineOpen();
 
+/// True once a line on standard input has been opened (stdio, fd:0, a
+/// device that is the same terminal), and for the rest of the run: the
+/// local keyboard is the caller's and never has a key.
+bool KeyboardLineOpen();
+
 /// True while a line is open (function 04h answered 1954h, and no 05h since):
 /// the door is in remote mode. A local keyboard at end of file, or gone, is
 /// then no key rather than the end of the program, and a hang-up is left to

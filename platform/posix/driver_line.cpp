@@ -278,12 +278,6 @@ bool ChooseDoor32Line(PortMapping* mapping, int handle, std::string* account) {
   return false;
 }
 
-bool SameFile(int a, int b) {
-  struct stat sa, sb;
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 namespace {
 
 // Reads what the line holds into the receive buffer.

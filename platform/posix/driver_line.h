@@ -81,9 +81,6 @@ struct Line {
   TransmitBuffer transmit;  // last: its size first, then 4 KiB of bytes
 };
 
-/// True when the two descriptors are the same open file (one socket).
-bool SameFile(int a, int b);
-
 /// Opens the line that mapping describes; false when it cannot. A device
 /// path must be a terminal: anything else is refused, never opened as a
 /// line, with *cause saying what it is; otherwise *cause is left empty and

@@ -3,6 +3,7 @@
 
 #include "platform/posix/driver_port_map.h"
 
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/posix/line_params.h"
 #include "platform/settings.h"
@@ -127,16 +129,38 @@ PortMapReading ReadPortMap(int com) {
   return reading;
 }
 
-bool StdioIsMapped() {
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+// True when some port is mapped to a line that may turn out to be one of
+// the door's standard descriptors: stdio (the three of them), door32 while
+// standard input is a terminal, or fd:N for the same file as one of fds.
+bool StandardIsMapped(std::initializer_list<int> fds) {
   for (const int com : MappedPorts()) {
     const std::optional<PortMapping> mapping =
         ParsePortMapping(com, PortMapValue(com));
-    if (mapping &&
-        (mapping->kind == LineKind::kStdio ||
-         (mapping->kind == LineKind::kDoor32 && ::isatty(STDIN_FILENO) == 1)))
+    if (!mapping) continue;
+    if (mapping->kind == LineKind::kStdio ||
+        (mapping->kind == LineKind::kDoor32 && ::isatty(STDIN_FILENO) == 1))
       return true;
+    if (mapping->kind == LineKind::kFd)
+      for (const int fd : fds)
+        if (SameFile(mapping->fd, fd)) return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool StdioIsMapped() {
+  return StandardIsMapped({STDOUT_FILENO, STDERR_FILENO});
+}
+
+bool KeyboardIsMapped() { return StandardIsMapped({STDIN_FILENO}); }
 
 }  // namespace platform::posix

@@ -58,11 +58,20 @@ inline constexpr std::string_view kNotAPortSetting =
     ": not a port setting (stdio, door32, fd:N, tcp:HOST:PORT, unix:PATH or "
     "a device path, then ,telnet or ,lock=RATE)";
 
+/// True when the two descriptors are the same open file (one socket).
+bool SameFile(int a, int b);
+
 /// True when some FOSSIL_COM<n> maps a port to standard input and output,
-/// or to door32 while standard input is a terminal (the line may turn out
-/// to be that terminal): the terminal the program sees is then the
+/// to door32 while standard input is a terminal (the line may turn out to
+/// be that terminal), or to fd:N for the same file as standard output or
+/// error (a socket on 0, 1 and 2): the screen the program sees is then the
 /// caller's, so nothing written straight to the screen before the banner
 /// may go there.
 bool StdioIsMapped();
+
+/// The same for standard input: stdio, door32 on a terminal, or fd:N for
+/// the same file as standard input. The keyboard is then the caller's
+/// line, and is not read.
+bool KeyboardIsMapped();
 
 }  // namespace platform::posix

@@ -77,7 +77,7 @@ TEST(DriverPortMapTest, StdioIsMappedWhenAnyComPortIsStdio) {
       {"FOSSIL_COM1",   "stdio",        true},
       {"FOSSIL_COM12",  "stdio",        true},
       {"FOSSIL_COM2",   "stdio,telnet", true},
-      {"FOSSIL_COM1",   "fd:0",         false},
+      {"FOSSIL_COM1",   "fd:9",         false},
       {"FOSSIL_COM1",   "stdiox",       false},
       {"FOSSIL_COMX",   "stdio",        false},
       {"FOSSIL_COM",    "stdio",        false},

@@ -52,8 +52,11 @@ Keyboard keyboard;
 Keyboard& TheKeyboard() { return keyboard; }
 
 // True when the keyboard is the caller's line (remote mode over standard
-// input and output): the console must not read it.
-bool KeyboardIsTheLine() { return posix::StdioLineOpen(); }
+// input and output, or a line on standard input): the console must not
+// read it.
+bool KeyboardIsTheLine() {
+  return posix::StdioLineOpen() || posix::KeyboardLineOpen();
+}
 
 // Waits up to timeout_ms (-1: without limit) for keyboard bytes or a signal,
 // and takes what has arrived.

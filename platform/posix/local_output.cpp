@@ -78,8 +78,11 @@ void Track(Output& out, std::string_view bytes) {
 
 struct LocalOutput {
   bool started = false;
-  // Some FOSSIL_COM<n> is stdio; the environment does not change in a run.
+  // Some FOSSIL_COM<n> is stdio, or a line that is standard output or
+  // error, or one that is standard input; the environment does not change
+  // in a run.
   bool stdio_mapped = false;
+  bool keyboard_mapped = false;
   Output direct;  // the screen before the re-open
   Output standard = OutputTo(STDOUT_FILENO);
   bool reopened = false;
@@ -183,6 +186,7 @@ void Start() {
   // With a port on standard input and output the terminal is the BBS's,
   // which takes code page 437 from the door whatever it shows its sysop.
   o.stdio_mapped = posix::StdioIsMapped();
+  o.keyboard_mapped = posix::KeyboardIsMapped();
   const bool sysop_screen = !o.stdio_mapped;
   o.direct.terminal = sysop_screen && ::isatty(o.direct.fd);
   o.standard.terminal = sysop_screen && ::isatty(STDOUT_FILENO);
@@ -249,8 +253,8 @@ namespace {
   }
   Start();
   // Before the banner a Ctrl-C typed or signalled stops the next write; the
-  // keyboard is not read when the terminal is the caller's.
-  posix::KeyboardStopOnBreak(!o.stdio_mapped);
+  // keyboard is not read when it may be the caller's line.
+  posix::KeyboardStopOnBreak(!o.keyboard_mapped);
   // The screen the program sees is the caller's: not a byte goes there.
   if (o.stdio_mapped) return;
   Hold(bytes);
