@@ -92,7 +92,12 @@ int OpenRegular(const std::string& path, int flags, int* error) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     NoteFailure(path, std::strerror(errno));
-    if (error != nullptr) *error = DosOpenError(errno);
+    const DosError failure = DosOpenError(errno);
+    // Out of descriptors, no open can tell whether a file is there: taken
+    // as missing, it would skip the self-check or send the door on to a
+    // text store or drop file "not found".
+    if (failure == kTooManyOpenFiles) RuntimeError(failure);
+    if (error != nullptr) *error = failure;
     return -1;
   }
   // A directory opens for reading but reads fail; a pipe, a socket or a

@@ -21,7 +21,8 @@ struct File {
 /// Opens an existing file for reading. On failure the File is not open and
 /// *error (when given) holds the DOS error number. Only a regular file
 /// opens (a directory, device, pipe or socket is error 5), and one opened
-/// for writing is never reached through a symbolic link (error 5).
+/// for writing is never reached through a symbolic link (error 5). Too many
+/// open files (error 4) is the standard stop, in every open here.
 File FileOpenRead(std::string_view name, int* error = nullptr);
 
 /// Creates a file, or empties an existing one, for writing.

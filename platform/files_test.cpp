@@ -151,7 +151,7 @@ TEST(FilesTest, NoAccessIsErrorFive) {
   EXPECT_EQ(report.ReadAll(), "5 5");
 }
 
-TEST(FilesTest, TooManyOpenFilesIsErrorFour) {
+TEST(FilesTest, TooManyOpenFilesIsErrorFourAndTheStandardStop) {
   TempDir dir;
   dir.Write("door.sys", "x");
   ChildOptions options;
@@ -163,11 +163,12 @@ TEST(FilesTest, TooManyOpenFilesIsErrorFour) {
         for (int i = 0; i < 32; ++i) {
           int error = 0;
           if (!platform::FileOpenRead(dir.File("DOOR.SYS"), &error).IsOpen())
-            return error;
+            return 100 + error;  // returned, where it should have stopped
         }
         return 98;
       },
       options);
+  // RuntimeError's exit code.
   EXPECT_EQ(child.Wait(), 4);
 }
 

@@ -423,6 +423,39 @@ std::string Number(std::uint32_t value) {
   return bytes;
 }
 
+TEST(BadFilesTest, TooManyOpenFilesIsRuntimeError4AndSkipsNoCheck) {
+  // The emulator of a cross build needs descriptors of its own.
+  if (ProgramsAreEmulated())
+    GTEST_SKIP() << "the emulator cannot start under the limit";
+  // Five descriptors: the standard three and the door's own two leave none
+  // for the program file, which the self-check must read.
+  DoorNode node;
+  node.Write("door.sys", kShortDoorSys);
+  TempDir logs;
+  Pipe log;
+  ChildOptions options;
+  options.environment = {"VOSK11D_LOG=" + logs.File("sysop.log")};
+  // A BBS daemon's log on standard error: the door's own log can go there
+  // with no descriptor of its own.
+  options.descriptors = {{2, log.write}};
+  options.before_exec = [] {
+    const rlimit few{5, 5};
+    return ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+  };
+  Child door = node.Start({"DOOR"}, options);
+  log.CloseWrite();
+  const std::string said = log.ReadAll(10000);
+  EXPECT_EQ(door.Wait(10000), 4);
+  // No terminal can be opened either: the local screen's lines go to
+  // standard error, after the end line.
+  EXPECT_TRUE(said.ends_with(
+      "]: end: exit code 4: runtime error 4, too many open files: " +
+      node.door() + ": Too many open files, in " +
+      std::filesystem::canonical(node.path()).string() +
+      "\nRuntime error 4\r\n"))
+      << Printable(said);
+}
+
 TEST(BadFilesTest, ADamagedTextStoreIsRefusedAtTheStart) {
   const std::string& store = BuiltTextStore();
   ASSERT_GT(store.size(), 100000u);
