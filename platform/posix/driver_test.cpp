@@ -16,11 +16,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -35,6 +33,7 @@
 #include "platform/system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/thread_waits.h"
 
 namespace platform {
 namespace {
@@ -465,38 +464,18 @@ TEST_F(DriverTest, FirstStatusAfterADelaySeesWhatCameMeanwhile) {
   EXPECT_EQ(Receive(0), "K");
 }
 
-// How many times the calling thread has gone to sleep so far.
-long Sleeps() {
-  std::ifstream status("/proc/thread-self/status");
-  const std::string field = "voluntary_ctxt_switches:";
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
-  return -1;
-}
-
 TEST_F(DriverTest, AKeyDuringADelayIsSeenAfterItAndTheDelayStaysWhole) {
   const SocketLine line = OpenSocketPort();
-  std::atomic<bool> written = false;
-  std::thread caller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    WriteAll(line.caller, "K");
-    written = true;
-  });
-  const long sleeps = Sleeps();
+  posix::DrainSignalWake();  // a signal that an earlier test raised
+  // The caller's key comes as the delay goes to sleep.
+  BeforeNextWait([&] { WriteAll(line.caller, "K"); });
+  const long waits = ThreadWaits();
   const Clock::time_point start = Clock::now();
   Delay(80);
-  const long slept = Sleeps() - sleeps;
-  const Clock::duration took = Clock::now() - start;
-  const bool written_in_time = written;
-  caller.join();
-  EXPECT_GE(took, std::chrono::milliseconds(80));
-  // The key ends the first sleep; the rest of the delay is one more. Under
-  // qemu-user the thread's count has the emulator's own waits in it too.
-  if (!ProgramsAreEmulated()) {
-    EXPECT_LE(slept, 2) << "the rest of the delay was not slept once";
-  }
-  ASSERT_TRUE(written_in_time) << "the caller's key came after the delay";
+  const long waited = ThreadWaits() - waits;
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(80));
+  // The key ends the first wait; the rest of the delay is one more.
+  EXPECT_EQ(waited, 2) << "the rest of the delay was not slept once";
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
   EXPECT_EQ(Receive(0), "K");
 }
