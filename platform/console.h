@@ -37,7 +37,10 @@ char LocalReadKey();
 std::string LocalReadLine(std::size_t max_length);
 
 /// Waits the given number of milliseconds. Output that the FOSSIL driver and
-/// the local output still hold is written out before the wait begins.
+/// the local output still hold is written out before the wait begins. A
+/// pause longer than a key poll's (the farewell's) ends early, within a
+/// fraction of a second, once a signal tells the door to end (SIGHUP,
+/// SIGTERM, SIGINT) or the caller's line has lost its carrier.
 void Delay(int milliseconds);
 
 }  // namespace platform

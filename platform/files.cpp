@@ -128,7 +128,7 @@ ReadBuffer& Filled(File file) {
   if (buffer.next < buffer.bytes.size()) return buffer;
   // A file that never ends (a huge one with no line end in it) must not
   // hold a door that has been told to end.
-  if (HangUpRequested()) ProgramExit(kExitError);
+  EndIfRequested();
   buffer.bytes.resize(4096);
   buffer.next = 0;
   ssize_t got;
@@ -176,9 +176,10 @@ namespace {
 // (nodes of one BBS log into the same files); closing the file lets go of
 // it. Only appends take it, and none waits while holding it, so the wait is
 // short; still, a lock that is never given up (another program's) is waited
-// for a limited time only, and then the append goes on without it.
+// for a limited time only, and not past a signal that ends the door: then
+// the append goes on without it.
 void LockForAppend(File file) {
-  for (int tries = 0; tries < 2000; ++tries) {
+  for (int tries = 0; tries < 2000 && !EndRequested(); ++tries) {
     if (::flock(file.handle, LOCK_EX | LOCK_NB) == 0) return;
     if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here
     timespec pause{0, 1000000L};

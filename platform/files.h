@@ -34,7 +34,9 @@ File FileCreate(std::string_view name, int* error = nullptr);
 /// a file that may be written but not read is appended to without that.
 /// Until FileClose the file is locked against the appends of other
 /// processes, so that what each one writes stays whole and in one piece, and
-/// a failed write cuts the file back to where the append began.
+/// a failed write cuts the file back to where the append began. A lock held
+/// elsewhere is waited for up to 2 s, and not past a signal that ends the
+/// door (EndRequested); the append then goes on without it.
 File FileAppend(std::string_view name, int* error = nullptr);
 
 /// FileAppend, creating the file empty when it is missing. A file that
@@ -51,8 +53,8 @@ File FileAppendOrCreate(std::string_view name, int* error = nullptr);
 int FileReplace(std::string_view name, std::string_view bytes);
 
 /// The next byte, or -1 at the physical end of the file. A failed read is
-/// the standard stop on an input/output failure; a hang-up signalled while
-/// a file is read ends the program with exit code 1.
+/// the standard stop on an input/output failure; a signal that ends the
+/// door, while a file is read, ends it there (EndIfRequested).
 int FileReadByte(File file);
 
 /// The byte that FileReadByte would return next, without taking it.

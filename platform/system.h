@@ -28,9 +28,15 @@ enum ExitCode : int {
 /// number on the local screen, then ProgramExit(number).
 [[noreturn]] void RuntimeError(int number);
 
-/// True once the door has been told to end as on a hang-up (SIGHUP or
-/// SIGTERM): what waits or reads for long looks at it.
-bool HangUpRequested();
+/// True once a signal has told the door to end: SIGHUP or SIGTERM (a
+/// hang-up), or SIGINT (a Ctrl-Break) not acted on yet. What waits or reads
+/// for long looks at it.
+bool EndRequested();
+
+/// Ends the program as such a signal asks, where one has come: a hang-up
+/// with exit code 1, a Ctrl-Break as one at the local keyboard ("^C", exit
+/// code 255). Returns when none has.
+void EndIfRequested();
 
 /// Keeps the command line for CommandArgument; main() calls it first.
 void SetCommandLine(int argc, const char* const* argv);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -14,10 +15,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/printable.h"
+#include "tests/support/private_resolver.h"
 #include "tests/support/screens.h"
 #include "tests/support/visit.h"
 
@@ -190,6 +195,178 @@ TEST(DoorSignalsTest, ACallerWhoVanishesIsAHangUpNotABrokenPipe) {
     EXPECT_FALSE(dir.Exists("error.log"));
     if (socket) ::close(pair[0]);
   }
+}
+
+// The waits of the door that are not a caller's key: the farewell's and the
+// ANSI refusal's pauses, the lock of error.log and news.dat held by another
+// process, a drop file that never ends, the resolver of a host name.
+enum class DoorWait {
+  kFarewell,
+  kAnsiRefusal,
+  kLogLock,
+  kHugeDropFile,
+  kResolver,
+};
+
+// A door started and brought into one of those waits.
+struct WaitingDoor {
+  std::optional<Visit> visit;  // the farewell's and the refusal's
+  DoorNode node;               // the others'
+  TempDir logs;
+  std::optional<Child> door;
+  std::unique_ptr<PrivateResolver> resolver;
+  std::vector<int> locks;  // another process's hold on the logs
+  std::string skipped;     // why it could not be brought there
+
+  ~WaitingDoor() {
+    for (const int fd : locks) ::close(fd);
+  }
+  int pid() const { return visit ? visit->pid() : door->pid(); }
+  int Wait(int timeout_ms) {
+    return visit ? visit->Wait(timeout_ms) : door->Wait(timeout_ms);
+  }
+  std::vector<std::string> LogLines() const {
+    return SysopLogLines(logs.Read("sysop.log"));
+  }
+};
+
+// Starts a door and returns once it is in the wait (or, a drop file being
+// read, well under way in it).
+void StartWaiting(DoorWait wait, WaitingDoor* w) {
+  if (wait == DoorWait::kFarewell || wait == DoorWait::kAnsiRefusal) {
+    w->visit.emplace(Line::kTcp);
+    Visit& visit = *w->visit;
+    if (wait == DoorWait::kFarewell) {
+      visit.Answer({{kAnsiQuestionMarker, {"Y"}},
+                    {kColorPromptMarker, {"A"}},
+                    {kMainMenuMarker, {"X"}}});
+    } else {
+      visit.Answer({{kAnsiQuestionMarker, {"N"}}});
+    }
+    ASSERT_TRUE(visit.Start());
+    ASSERT_TRUE(visit.ReadUntil(wait == DoorWait::kFarewell ? kFarewellMarker
+                                                            : kAnsiRefusal))
+        << Printable(visit.Received());
+    return;
+  }
+  ChildOptions options;
+  options.environment = {"VOSK11D_LOG=" + w->logs.File("sysop.log")};
+  if (wait == DoorWait::kLogLock) {
+    // No drop file: the start's fatal error appends to both logs.
+    for (const char* log : {"error.log", "news.dat"}) {
+      w->node.Write(log, "");
+      const int fd = ::open(w->node.File(log).c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+      w->locks.push_back(fd);
+    }
+  } else if (wait == DoorWait::kHugeDropFile) {
+    // Sparse, with no line end: read to its end, it takes minutes.
+    w->node.Write("door.sys", "");
+    ASSERT_EQ(::truncate(w->node.File("door.sys").c_str(), off_t{8} << 30), 0);
+  } else {
+    w->resolver = std::make_unique<PrivateResolver>(Resolver::kNeverAnswers);
+    w->skipped = w->resolver->Unavailable();
+    if (!w->skipped.empty()) return;
+    w->resolver->Enter(&options);
+    w->node.Write("door.sys", kShortDoorSys);
+    options.environment.push_back("FOSSIL_COM1=tcp:never.answers.test:23");
+  }
+  w->door.emplace(w->node.Start({"DOOR"}, options));
+  // The local screen is held until a wait: nothing on it to wait for.
+  if (wait == DoorWait::kResolver) {
+    ASSERT_TRUE(w->resolver->QueryArrives(10000)) << "no query came";
+  } else {
+    ::usleep(300000);
+  }
+  ASSERT_TRUE(w->door->Running()) << Printable(w->door->Output());
+}
+
+TEST(DoorSignalsTest, EveryWaitEndsSoonAfterASignalOrTheCallersHangUp) {
+  constexpr int kReset = 0;  // the caller's line reset, not a signal
+  struct Case {
+    const char* what;
+    DoorWait wait;
+    int signal_number;
+    int exit_code;  // the farewell's stays that of the caller's choice
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"SIGTERM in the farewell",            DoorWait::kFarewell,     SIGTERM, 0},
+    {"SIGHUP in the farewell",             DoorWait::kFarewell,     SIGHUP,  0},
+    {"SIGINT in the farewell",             DoorWait::kFarewell,     SIGINT,  0},
+    {"the line reset in the farewell",     DoorWait::kFarewell,     kReset,  0},
+    {"SIGTERM after the ANSI refusal",     DoorWait::kAnsiRefusal,  SIGTERM, 0},
+    {"SIGTERM with the logs locked",       DoorWait::kLogLock,      SIGTERM, 1},
+    {"SIGINT in a huge drop file",         DoorWait::kHugeDropFile, SIGINT,  255},
+    // Last: they need root for a resolver of the test's own.
+    {"SIGTERM with the resolver silent",   DoorWait::kResolver,     SIGTERM, 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaitingDoor w;
+    StartWaiting(c.wait, &w);
+    if (!w.skipped.empty()) GTEST_SKIP() << w.skipped;
+    if (HasFatalFailure()) return;
+    // The pauses are 3 s long and the lock is waited for 2 s a file: the
+    // door ends well before any of them would.
+    const auto told = Clock::now();
+    if (c.signal_number == kReset) {
+      w.visit->HangUp(true);
+    } else {
+      ASSERT_EQ(::kill(w.pid(), c.signal_number), 0);
+    }
+    EXPECT_EQ(w.Wait(8000), c.exit_code);
+    EXPECT_LT(Clock::now() - told, milliseconds(2000));
+    switch (c.wait) {
+      case DoorWait::kFarewell:
+        EXPECT_TRUE(w.visit->LocalOutput().ends_with(kComPortReleasedLine))
+            << Printable(w.visit->LocalOutput());
+        EXPECT_EQ(w.visit->TerminalsProblem(), "");
+        break;
+      case DoorWait::kLogLock:
+        // Appended without the lock, as when it is never given up.
+        for (const char* log : {"error.log", "news.dat"})
+          EXPECT_TRUE(w.node.Read(log).starts_with("* ERROR 002 occurred on "))
+              << log;
+        break;
+      case DoorWait::kHugeDropFile:
+        EXPECT_NE(w.door->Output().find("^C\r\n"), std::string::npos)
+            << Printable(w.door->Output());
+        break;
+      case DoorWait::kResolver: {
+        // Never opened, so never shown nor logged as opened.
+        EXPECT_EQ(w.door->Output().find("Fossil driver initialized"),
+                  std::string::npos)
+            << Printable(w.door->Output());
+        const std::vector<std::string> lines = w.LogLines();
+        ASSERT_EQ(lines.size(), 2u) << w.logs.Read("sysop.log");
+        EXPECT_EQ(lines[1],
+                  "end: exit code 1: FOSSIL_COM1=tcp:never.answers.test:23: "
+                  "hung up (SIGHUP or SIGTERM) before the line was open");
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // Unsignalled, a resolver that never answers is given up at the limit of
+  // the connect, 10 s: the port cannot be opened, and the fatal error's
+  // 2 s pause follows.
+  WaitingDoor w;
+  StartWaiting(DoorWait::kResolver, &w);
+  if (HasFatalFailure()) return;
+  const auto asked = Clock::now();
+  EXPECT_EQ(w.Wait(30000), 1);
+  EXPECT_LT(Clock::now() - asked, milliseconds(15000));
+  const std::vector<std::string> lines = w.LogLines();
+  ASSERT_EQ(lines.size(), 2u) << w.logs.Read("sysop.log");
+  EXPECT_EQ(lines[1],
+            "end: exit code 1: FOSSIL_COM1=tcp:never.answers.test:23: no "
+            "answer from the resolver within 10 s");
+  EXPECT_TRUE(w.node.Read("error.log").starts_with("* ERROR 01 occurred on "));
 }
 
 }  // namespace

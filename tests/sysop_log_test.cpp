@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/printable.h"
+#include "tests/support/private_resolver.h"
 #include "tests/support/screens.h"
 #include "tests/support/visit.h"
 
@@ -185,6 +186,24 @@ TEST(SysopLogTest, EachPortMistakeSaysItsOwnCauseBesideError01) {
     EXPECT_NE(door.Output().find("Error initializing COM1."), std::string::npos)
         << Printable(door.Output());
   }
+}
+
+TEST(SysopLogTest, AHostNameThatCannotBeResolvedIsCausedInTheResolversWords) {
+  const PrivateResolver resolver(Resolver::kHostsFileOnly);
+  if (!resolver.Unavailable().empty()) GTEST_SKIP() << resolver.Unavailable();
+  LoggedNode node;
+  ChildOptions options;
+  options.environment = {"VOSK11D_LOG=" + node.logs.File("sysop.log"),
+                         "FOSSIL_COM1=tcp:no-such-host:23"};
+  resolver.Enter(&options);
+  Child door = node.node.Start({"DOOR"}, options);
+  EXPECT_EQ(door.Wait(8000), 1);
+  EXPECT_EQ(node.EndLine(),
+            "end: exit code 1: FOSSIL_COM1=tcp:no-such-host:23: name or "
+            "service not known")
+      << node.logs.Read("sysop.log");
+  EXPECT_EQ(node.node.Read("error.log").substr(0, 23),
+            "* ERROR 01 occurred on ");
 }
 
 TEST(SysopLogTest, AVisitLogsItsStartItsLineAndItsEnd) {

@@ -294,7 +294,8 @@ void SysopLogEnd(int code) {
 
 std::string CurrentDirectory() { return "/bbs/node1"; }
 
-bool HangUpRequested() { return false; }
+bool EndRequested() { return false; }
+void EndIfRequested() {}
 
 std::string SelfPath() { return FakePlatform().self_path; }
 std::string PathVariable() { return FakePlatform().path_variable; }

@@ -157,17 +157,48 @@ void DelayWatchForget(int fd) {
 
 }  // namespace posix
 
+namespace {
+
+// A signal ends the program in local mode; with a line open, a hang-up is
+// the driver's to report.
+void EndIfHungUp() {
+  if (posix::DriverLineOpen() || !posix::HangUpSignalled()) return;
+  SysopLogCause("the local terminal hung up");
+  ProgramExit(kExitError);
+}
+
+// A delay longer than this (the farewell's, the fatal error's) is slept in
+// pieces of it, with a look at the lines between them.
+constexpr int kLongDelayLookMs = 250;
+
+// A long delay is nothing the caller waits for: it ends early when the
+// door is told to end or the caller has gone, and the door goes on to its
+// end at once. No key poll comes in one, so nothing is owed to the watch.
+[[gnu::noinline]] void LongDelay(int milliseconds) {
+  const std::int64_t end_us = posix::MonotonicUs() + milliseconds * 1000LL;
+  for (;;) {
+    EndIfHungUp();
+    if (posix::HangUpSignalled() || posix::InterruptSignalled() ||
+        posix::DriverCarrierLost())
+      return;
+    const std::int64_t left_us = end_us - posix::MonotonicUs();
+    if (left_us <= 0) return;
+    posix::WaitForOrSignal(-1, 0,
+                           static_cast<int>(std::min<std::int64_t>(
+                               (left_us + 999) / 1000, kLongDelayLookMs)));
+  }
+}
+
+}  // namespace
+
 [[gnu::hot]] void Delay(int milliseconds) {
   posix::LocalOutputFlush();
   posix::DriverFlush();
-  // A signal ends the program in local mode; with a line open, a hang-up is
-  // the driver's to report.
-  const auto end_if_hung_up = [] {
-    if (posix::DriverLineOpen() || !posix::HangUpSignalled()) return;
-    SysopLogCause("the local terminal hung up");
-    ProgramExit(kExitError);
-  };
-  end_if_hung_up();
+  if (milliseconds > kLongDelayLookMs) {
+    LongDelay(milliseconds);
+    return;
+  }
+  EndIfHungUp();
   constexpr std::size_t kLinesWatched = 4;
   constexpr std::size_t kFirstLine = 2;
   int fds[kFirstLine + kLinesWatched] = {posix::SignalWakeFd(),
@@ -178,7 +209,7 @@ void DelayWatchForget(int fd) {
   const std::int64_t end_us = posix::MonotonicUs() + milliseconds * 1000LL;
   if (!posix::DelayWatchSleep(fds, count, milliseconds, quiet)) {
     for (;;) {
-      end_if_hung_up();
+      EndIfHungUp();
       const std::int64_t left_us = end_us - posix::MonotonicUs();
       if (left_us <= 0) break;
       posix::WaitForOrSignal(-1, 0, static_cast<int>((left_us + 999) / 1000));

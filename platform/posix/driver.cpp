@@ -16,7 +16,9 @@
 #include "platform/fossil.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
+#include "platform/posix/signals.h"
 #include "platform/sysop_log.h"
+#include "platform/system.h"
 
 namespace platform {
 namespace {
@@ -95,6 +97,14 @@ std::uint16_t Initialize(std::size_t port) {
   errno = 0;
   std::string refused;
   if (!posix::LineOpen(line.get(), *mapping, &refused)) {
+    // Told to end before the line was open: the door ends as on any
+    // hang-up, having opened nothing, so it shows and logs nothing as open.
+    if (posix::HangUpSignalled()) {
+      platform::SysopLogCause(quoted +
+                              ": hung up (SIGHUP or SIGTERM) before the line "
+                              "was open");
+      ProgramExit(kExitError);
+    }
     platform::SysopLogCause(
         quoted + ": " +
         (refused.empty() ? OpenFailure(*mapping, errno) : refused));
@@ -201,6 +211,14 @@ namespace posix {
                                           std::size_t count) {
   for (std::size_t i = 0; i < count && i < open_lines.count; ++i)
     if (quiet[i]) LineQuietThroughDelay(open_lines.at[i]);
+}
+
+bool DriverCarrierLost() {
+  for (Line* line : open_lines) {
+    line->probe_due = true;
+    if ((posix::LineStatus(line) & kCarrier) == 0) return true;
+  }
+  return false;
 }
 
 [[gnu::hot]] void DriverFlush() {

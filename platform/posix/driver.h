@@ -34,6 +34,10 @@ std::size_t DriverDelayWatch(int* fds, std::size_t max);
 /// After the delay: each line whose quiet[] is true is as good as probed.
 void DriverQuietThroughDelay(const bool* quiet, std::size_t count);
 
+/// Looks at every open line now (as at the first status request after a
+/// delay): true when one of them has lost its carrier.
+bool DriverCarrierLost();
+
 /// Writes out what the driver's transmit buffer holds.
 void DriverFlush();
 

@@ -17,10 +17,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/posix/delay.h"
 #include "platform/posix/line_params.h"
@@ -115,9 +122,10 @@ short WaitFor(int fd, short events, int timeout_ms) {
   return ready > 0 ? poll_fd.revents : 0;
 }
 
-// Waits for a connection under way on fd until deadline_ms (of MonotonicUs's
-// clock, in ms) or a hang-up signal; the events seen, 0 when it gave up.
-short WaitForConnect(int fd, short events, std::int64_t deadline_ms) {
+// Waits for events on fd (a connection under way, the resolver's answer)
+// until deadline_ms (of MonotonicUs's clock, in ms) or a hang-up signal; the
+// events seen, 0 when it gave up.
+short WaitUntil(int fd, short events, std::int64_t deadline_ms) {
   for (;;) {
     const std::int64_t left = deadline_ms - MonotonicUs() / 1000;
     if (left <= 0 || HangUpSignalled()) return 0;
@@ -126,23 +134,103 @@ short WaitForConnect(int fd, short events, std::int64_t deadline_ms) {
   }
 }
 
-int ConnectTcp(const PortMapping& mapping) {
+// A host name's addresses, asked of the system's resolver on a thread of
+// its own: a name server that never answers holds getaddrinfo for minutes,
+// past the connect's limit and deaf to a hang-up, so the door waits for the
+// answer on its own terms and may leave without it. The thread holds the
+// record as long as the door does; whichever lets go last frees it.
+struct Resolution {
+  std::string host;
+  std::string port;
+  addrinfo hints{};
+  addrinfo* found = nullptr;
+  int result = EAI_SYSTEM;
+  int error = 0;                       // errno, for EAI_SYSTEM
+  std::atomic<bool> answered = false;  // found, result and error are set
+  int done[2] = {-1, -1};              // a byte in done[1] once answered
+  ~Resolution() {
+    if (found != nullptr) ::freeaddrinfo(found);
+    for (const int fd : done)
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+void Resolve(const std::shared_ptr<Resolution>& resolution) {
+  Resolution& r = *resolution;
+  r.result = ::getaddrinfo(r.host.c_str(), r.port.c_str(), &r.hints, &r.found);
+  r.error = errno;
+  r.answered.store(true, std::memory_order_release);
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t put = ::write(r.done[1], &byte, 1);
+}
+
+// What a failed getaddrinfo says, in the words of the rest of the log.
+std::string ResolverWords(int result, int error) {
+  std::string words =
+      result == EAI_SYSTEM ? std::strerror(error) : ::gai_strerror(result);
+  for (char& c : words) c = static_cast<char>(std::tolower(c));
+  return words;
+}
+
+// The addresses of mapping's host and port into *found, the resolver's
+// thread given up at deadline_ms or a hang-up; false with *failure saying
+// why (empty after a hang-up).
+bool ResolveBy(const PortMapping& mapping, std::int64_t deadline_ms,
+               addrinfo** found, std::string* failure) {
+  auto resolution = std::make_shared<Resolution>();
+  resolution->host = mapping.host;
+  resolution->port = mapping.port;
+  resolution->hints.ai_family = AF_UNSPEC;
+  resolution->hints.ai_socktype = SOCK_STREAM;
+  resolution->hints.ai_flags = AI_NUMERICSERV;
+  if (::pipe2(resolution->done, O_CLOEXEC) != 0) {
+    *failure = ResolverWords(EAI_SYSTEM, errno);
+    return false;
+  }
+  // The thread takes no signal: the handlers and the wake-up they give stay
+  // the door's own thread's.
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    std::thread(Resolve, resolution).detach();
+  } catch (const std::system_error& error) {
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    *failure = ResolverWords(EAI_SYSTEM, error.code().value());
+    return false;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if ((WaitUntil(resolution->done[0], POLLIN, deadline_ms) & POLLIN) == 0 ||
+      !resolution->answered.load(std::memory_order_acquire)) {
+    if (!HangUpSignalled())
+      *failure = "no answer from the resolver within " +
+                 std::to_string(kConnectTimeoutMs / 1000) + " s";
+    return false;
+  }
+  if (resolution->result != 0) {
+    *failure = ResolverWords(resolution->result, resolution->error);
+    return false;
+  }
+  *found = std::exchange(resolution->found, nullptr);
+  return true;
+}
+
+int ConnectTcp(const PortMapping& mapping, std::string* failure) {
   const std::int64_t deadline_ms = MonotonicUs() / 1000 + kConnectTimeoutMs;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  // A numeric host, as every documented setting has, needs no resolver,
-  // which could keep the door waiting past any limit.
+  // A numeric host, as every documented setting has, needs no resolver.
   hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
   addrinfo* found = nullptr;
-  int resolved =
+  const int numeric =
       ::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints, &found);
-  if (resolved == EAI_NONAME) {
-    hints.ai_flags = AI_NUMERICSERV;
-    resolved = ::getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints,
-                             &found);
+  if (numeric == EAI_NONAME) {
+    if (!ResolveBy(mapping, deadline_ms, &found, failure)) return -1;
+  } else if (numeric != 0) {
+    *failure = ResolverWords(numeric, errno);
+    return -1;
   }
-  if (resolved != 0) return -1;
   int fd = -1;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -152,7 +240,7 @@ int ConnectTcp(const PortMapping& mapping) {
     // errno is left saying why, for the sysop log.
     if (!connected && errno == EINPROGRESS) {
       errno = ETIMEDOUT;
-      if ((WaitForConnect(fd, POLLOUT, deadline_ms) & POLLOUT) != 0) {
+      if ((WaitUntil(fd, POLLOUT, deadline_ms) & POLLOUT) != 0) {
         int error = 0;
         socklen_t size = sizeof error;
         connected =
@@ -363,7 +451,7 @@ bool LineOpen(Line* line, const PortMapping& mapping, std::string* cause) {
       line->owned = true;
       break;
     case LineKind::kTcp:
-      fd = ConnectTcp(mapping);
+      fd = ConnectTcp(mapping, cause);
       line->owned = true;
       break;
     case LineKind::kUnix:
@@ -384,13 +472,6 @@ bool LineOpen(Line* line, const PortMapping& mapping, std::string* cause) {
     case LineKind::kDoor32:
       // Chosen by ChooseDoor32Line before the open: never opened as such.
       break;
-  }
-  if (fd < 0 && HangUpSignalled()) {
-    // Hung up while the line was being opened: an open line whose carrier
-    // is gone, so the door ends as on any hang-up, not as a driver failure.
-    line->owned = false;
-    line->open = true;
-    return true;
   }
   if (fd < 0) {
     *line = Line{};

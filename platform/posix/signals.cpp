@@ -129,6 +129,8 @@ bool TakeInterrupt() {
   return true;
 }
 
+bool InterruptSignalled() { return interrupted != 0; }
+
 int SignalWakeFd() { return wake_pipe[0]; }
 
 void DrainSignalWake() {

@@ -26,6 +26,9 @@ inline bool HangUpSignalled() { return hang_up_signalled != 0; }
 /// True when SIGINT has arrived since the last call; the flag is cleared.
 bool TakeInterrupt();
 
+/// True when SIGINT has arrived and TakeInterrupt has not taken it yet.
+bool InterruptSignalled();
+
 /// A descriptor that turns readable whenever a handled signal arrives: poll
 /// it beside the input so that a wait ends at once. DrainSignalWake empties
 /// it; look at the flags after draining.

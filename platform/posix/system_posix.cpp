@@ -127,7 +127,14 @@ std::string CurrentDirectory() {
                                                 : std::string();
 }
 
-bool HangUpRequested() { return posix::HangUpSignalled(); }
+bool EndRequested() {
+  return posix::HangUpSignalled() || posix::InterruptSignalled();
+}
+
+void EndIfRequested() {
+  if (posix::HangUpSignalled()) ProgramExit(kExitError);
+  posix::KeyboardStopOnBreak(false);
+}
 
 namespace {
 
