@@ -38,7 +38,7 @@ void CheckProgram(Check& check) {
     case IntegrityFinding::kDamaged:
       check.Say("program",
                 program.path +
-                    ": damaged or altered (its checksum does not match): "
+                    ": damaged (its checksum does not match): "
                     "install a fresh copy",
                 false);
       break;

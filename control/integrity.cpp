@@ -63,12 +63,14 @@ void IntegritySelfCheck() {
                          " cannot be read; it is not checked.\r\n");
     return;
   }
+  // A checksum with no key shows damage only: a program changed on purpose
+  // could carry a stamp made anew for it.
   platform::SysopLogCause("program file " + name +
-                              " is damaged or has been altered (its checksum "
-                              "does not match): install a fresh copy",
+                              " is damaged (its checksum does not match): "
+                              "install a fresh copy",
                           platform::kExitNormal);
   platform::LocalWrite("Warning: the program file " + name +
-                       " is damaged or has been altered.\r\n"
+                       " is damaged (its checksum does not match).\r\n"
                        "Install a fresh copy before running this door.\r\n");
   platform::ProgramExit(platform::kExitNormal);
 }

@@ -65,7 +65,8 @@ TEST_F(IntegrityTest, DamagedUnstampedOrMissingFileWarnsAndEndsWithZero) {
     EXPECT_EQ(EXIT_CODE_OF(IntegritySelfCheck()), 0) << c.name;
     EXPECT_EQ(fake::LocalScreen(),
               "Warning: the program file " + directory_ +
-                  "/vosk11d is damaged or has been altered.\r\n"
+                  "/vosk11d is damaged (its checksum does not "
+                  "match).\r\n"
                   "Install a fresh copy before running this door.\r\n")
         << c.name;
   }

@@ -384,7 +384,7 @@ TEST(InstallTest, AChangedByteOfCodeOrConstantDataStillGivesTheWarning) {
     EXPECT_EQ(door.Wait(), 0);
     EXPECT_EQ(door.Output(),
               "Warning: the program file " + program +
-                  " is damaged or has been altered.\r\n"
+                  " is damaged (its checksum does not match).\r\n"
                   "Install a fresh copy before running this door.\r\n");
     EXPECT_FALSE(node.Exists("door!.inf"));
   }

@@ -119,9 +119,9 @@ TEST(SysopLogTest, FailuresUnderStdioSayTheirCauseInTheLogAndNothingOnScreen) {
       EXPECT_NE(end.find(node.node.path()), std::string::npos) << end;
     }
     if (what == "an altered program file") {
-      EXPECT_NE(end.find(node.node.door() + " is damaged or has been altered"),
-                std::string::npos)
-          << end;
+      EXPECT_EQ(end, "end: exit code 0: program file " + node.node.door() +
+                         " is damaged (its checksum does not match): "
+                         "install a fresh copy");
     }
     if (what == "no drop file") {
       EXPECT_NE(end.find(node.node.path() + " (ERROR 002)"), std::string::npos)
