@@ -489,31 +489,99 @@ TEST(ConsoleOutputTest, HeldUntilAWaitAKeyReadOrTheEnd) {
   EXPECT_EQ(child.Output(), "abc\r\n");
 }
 
-TEST(ConsoleOutputTest, AScreenThatTakesNothingNeverHoldsUpTheDoor) {
-  // Standard output a pipe that is never read: once it is full, the copy
-  // is dropped, and the door goes on at once, to its end and to a hang-up.
+// A line of the local screen, numbered so that a lost one shows.
+std::string NumberedLine(int number) {
+  return "the local screen's line " + std::to_string(number) + "\r\n";
+}
+
+TEST(ConsoleOutputTest,
+     InLocalModeTheOnlyScreenGetsEveryByteHoweverLateItReads) {
+  // No line: the local screen is the user's, and a screen that reads late
+  // (type-ahead, a slow link, a BBS that pumps the pty when it can) gets
+  // every byte, the door waiting for it.
+  constexpr int kLines = 4000;  // some 120 KB, past any pipe's buffer
   Pipe out;
   ChildOptions options;
   options.descriptors = {{1, out.write}};
   Child child = Child::Fork(
       []() -> int {
         platform::LocalReopenOnStdout();
+        for (int i = 0; i < kLines; ++i) {
+          platform::LocalWrite(NumberedLine(i));
+          if (i % 100 == 0) platform::Delay(1);
+        }
+        platform::ProgramExit(0);
+      },
+      options);
+  out.CloseWrite();
+  SleepMs(500);  // the reader is late
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) expected += NumberedLine(i);
+  const std::string got = out.ReadAll(60000);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(child.Wait(10000), 0);
+}
+
+TEST(ConsoleOutputTest, InLocalModeAHangUpEndsTheWaitForTheOnlyScreen) {
+  // The only screen never read: the door waits for it, and the BBS's
+  // SIGTERM ends that wait, and the visit, at once.
+  Pipe out;
+  ChildOptions options;
+  options.descriptors = {{0, -1}, {1, out.write}};
+  Child child = Child::Fork(
+      []() -> int {
+        platform::LocalReopenOnStdout();
+        for (int i = 0; i < 4000; ++i) platform::LocalWrite(NumberedLine(i));
+        platform::LocalReadKey();  // writes it all out first
+        return 3;
+      },
+      options);
+  out.CloseWrite();
+  SleepMs(300);
+  EXPECT_TRUE(child.Running());
+  const auto signalled = std::chrono::steady_clock::now();
+  ::kill(child.pid(), SIGTERM);
+  EXPECT_EQ(child.Wait(10000), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled,
+            std::chrono::seconds(2));
+}
+
+TEST(ConsoleOutputTest, AScreenThatTakesNothingNeverHoldsUpTheDoor) {
+  // With a line open the local screen is a copy of what the caller got.
+  // Standard output a pipe that is never read: once it is full, the copy
+  // is dropped, and the door goes on at once, to its end and to a hang-up.
+  Pipe out;
+  ChildOptions options;
+  options.descriptors = {{1, out.write}};
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  options.environment = {"FOSSIL_COM1=fd:" + std::to_string(pair[0])};
+  SettingsReadInChild(&options);
+  Child child = Child::Fork(
+      []() -> int {
+        if (Fossil(0x04) != 0x1954) return 2;
+        platform::LocalReopenOnStdout();
         for (int i = 0; i < 20000; ++i) {
           platform::LocalWrite("the echo of a whole paper\r\n");
           if (i % 100 == 0) platform::Delay(1);
         }
         ::raise(SIGTERM);
-        for (;;) {
+        // A hang-up signalled drops the carrier, as the door console sees.
+        while ((Fossil(0x03) & platform::kCarrier) != 0) {
           platform::LocalWrite("more\r\n");
-          platform::Delay(1);  // a hang-up signalled ends it here
+          platform::Delay(1);
         }
+        platform::ProgramExit(1);
       },
       options);
   out.CloseWrite();
+  ::close(pair[0]);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(child.Wait(10000), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - started,
             std::chrono::seconds(3));
+  ::close(pair[1]);
 }
 
 TEST(ConsoleOutputTest, AVanishedScreenNeverStopsTheDoor) {

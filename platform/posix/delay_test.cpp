@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/driver.h"
 #include "tests/support/child_process.h"
 
 namespace platform::posix {
@@ -20,9 +21,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Every child a test of this binary forks delays on a set of its own.
+// Every child a test of this binary forks delays on a set of its own, and
+// has a driver that has opened no line yet, whatever its parent opened.
 [[maybe_unused]] const bool children_start_anew = [] {
-  child_after_fork = DelayWatchStartAnew;
+  child_after_fork = [] {
+    DelayWatchStartAnew();
+    DriverStartAnew();
+  };
   return true;
 }();
 

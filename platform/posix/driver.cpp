@@ -34,6 +34,9 @@ constexpr std::size_t kPorts = 256;
 // from then on the terminal is the caller's.
 bool stdio_line_opened = false;
 
+// Set when any line opens, and never cleared: the door is in remote mode.
+bool line_was_opened = false;
+
 // Set when a line on standard input opens, and never cleared: the local
 // keyboard is the caller's.
 bool keyboard_line_opened = false;
@@ -117,6 +120,7 @@ std::uint16_t Initialize(std::size_t port) {
       posix::SameFile(line->out_fd, STDOUT_FILENO))
     stdio_line_opened = true;
   if (posix::SameFile(line->in_fd, STDIN_FILENO)) keyboard_line_opened = true;
+  line_was_opened = true;
   lines[port] = std::move(line);
   platform::SysopLog("COM" + std::to_string(com) + " opened: " + quoted +
                      chosen);
@@ -200,6 +204,8 @@ namespace posix {
 
 [[gnu::hot]] bool DriverLineOpen() { return open_lines.count != 0; }
 
+bool DriverLineWasOpened() { return line_was_opened; }
+
 [[gnu::hot]] std::size_t DriverDelayWatch(int* fds, std::size_t max) {
   std::size_t count = 0;
   for (; count < open_lines.count && count < max; ++count)
@@ -223,6 +229,12 @@ bool DriverCarrierLost() {
 
 [[gnu::hot]] void DriverFlush() {
   for (Line* line : open_lines) LineFlush(line, kStallLimitMs);
+}
+
+void DriverStartAnew() {
+  stdio_line_opened = false;
+  keyboard_line_opened = false;
+  line_was_opened = false;
 }
 
 void DriverReleaseAll() {

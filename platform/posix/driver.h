@@ -25,6 +25,11 @@ bool KeyboardLineOpen();
 /// the driver, which reports it as a lost carrier.
 bool DriverLineOpen();
 
+/// True once any line has been opened, and for the rest of the run: the
+/// door is in remote mode, and the local screen is a copy of what the
+/// caller got.
+bool DriverLineWasOpened();
+
 /// The descriptors of the open lines that a delay watches, into fds (at
 /// most max of them; -1 for a line that is probed anyway): a delay that
 /// saw none of them readable stands for the probe after it. The lines must
@@ -43,5 +48,10 @@ void DriverFlush();
 
 /// Releases every open line and restores its terminal settings.
 void DriverReleaseAll();
+
+/// The driver as the program starts it: no line was ever opened. The door
+/// never forks; a test's forked child calls it, so that what its parent's
+/// lines did does not count as its own.
+void DriverStartAnew();
 
 }  // namespace platform::posix

@@ -38,6 +38,7 @@ struct Keyboard {
   termios saved{};
   bool input_ended = false;
   bool break_pending = false;
+  bool break_acted_on = false;
   std::string input;      // bytes read from the keyboard, not yet keys
   std::deque<char> keys;  // keys ready to be read
   std::int64_t escape_deadline = -1;  // when a lone ESC becomes the Esc key
@@ -125,11 +126,13 @@ int EscapeWaitLeft() {
 bool LocalUserGone() {
   const Keyboard& k = TheKeyboard();
   return !posix::DriverLineOpen() &&
-         (k.input_ended || posix::HangUpSignalled());
+         (k.input_ended || posix::HangUpSignalled() ||
+          posix::LocalOutputStalled());
 }
 
 [[noreturn]] void ActOnBreak() {
   TheKeyboard().break_pending = false;
+  TheKeyboard().break_acted_on = true;
   LocalWrite("^C\r\n");
   SysopLogCause("Ctrl-Break at the local keyboard", kExitCtrlBreak);
   ProgramExit(kExitCtrlBreak);
@@ -170,6 +173,12 @@ void KeyboardStopOnBreak(bool read_keyboard) {
     k.break_pending = true;
   }
   if (k.break_pending) ActOnBreak();
+}
+
+bool KeyboardBreakPending() {
+  Keyboard& k = TheKeyboard();
+  if (TakeInterrupt()) k.break_pending = true;
+  return k.break_pending || k.break_acted_on;
 }
 
 [[gnu::hot]] int KeyboardDelayFd() {
@@ -216,8 +225,10 @@ char LocalReadKey() {
       return key;
     }
     if (LocalUserGone()) {
-      SysopLogCause(posix::HangUpSignalled()
-                        ? "the local terminal hung up"
+      SysopLogCause(posix::HangUpSignalled() ? "the local terminal hung up"
+                    : posix::LocalOutputStalled()
+                        ? "the local screen stalled: it took nothing for "
+                          "3 minutes"
                         : "the local keyboard's input ended");
       ProgramExit(kExitError);
     }

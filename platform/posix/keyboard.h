@@ -15,6 +15,10 @@ void KeyboardStart();
 /// Either one ends the program here ("^C", exit code 255).
 void KeyboardStopOnBreak(bool read_keyboard);
 
+/// True when a Ctrl-Break (typed, or SIGINT, which this takes) waits to
+/// be acted on at the next key read, or has been: the program is ending.
+bool KeyboardBreakPending();
+
 /// The descriptor a delay watches for the keyboard: standard input while it
 /// is read, else -1.
 int KeyboardDelayFd();

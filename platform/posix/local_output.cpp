@@ -19,9 +19,11 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/posix/driver.h"
+#include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/local_screen.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/system_posix.h"
 #include "platform/settings.h"
 #include "platform/sysop_log.h"
@@ -99,15 +101,53 @@ LocalOutput local_output;
 
 LocalOutput& TheLocalOutput() { return local_output; }
 
-// The sysop's copy is a courtesy; the caller's line is the job. A screen
-// that stops taking bytes (a pipe nobody reads, a terminal stopped by
-// Ctrl-S) must never hold up the visit or a hang-up: the descriptor is the
-// BBS's too and stays blocking, so the copy waits for room with a bound and
-// goes in pieces small enough for the room a pipe or terminal reports.
-// What the screen does not take within kStallMs is dropped; while it stays
-// stalled, it gets only what it takes at once.
+// Once a line has opened, the local screen is the sysop's copy of what the
+// caller got, a courtesy; the caller's line is the job. A screen that stops
+// taking bytes (a pipe nobody reads, a terminal stopped by Ctrl-S) must
+// never hold up the visit or a hang-up: the descriptor is the BBS's too and
+// stays blocking, so the copy waits for room with a bound and goes in
+// pieces small enough for the room a pipe or terminal reports. What the
+// screen does not take within kStallMs is dropped; while it stays stalled,
+// it gets only what it takes at once.
+//
+// With no line (local mode, and before a line opens) the local screen is
+// the only one, often the caller's own terminal under a BBS: every byte is
+// waited for, until a hang-up or Ctrl-Break is signalled or the screen has
+// taken nothing for as long as a line may (kStallLimitMs), when its user
+// is taken to have gone.
 constexpr int kStallMs = 100;
 constexpr std::size_t kPiece = 256;
+
+// The only screen took nothing for kStallLimitMs.
+bool only_screen_stalled = false;
+
+// Waits for room on the only screen; true when there is some, false when
+// the wait is over: the screen went away, stalled out, or the program is
+// ending on a signal (it then gets only what it takes at once).
+bool WaitForTheOnlyScreen(Output& out, std::int64_t last_progress_us) {
+  for (;;) {
+    const bool ending =
+        posix::HangUpSignalled() || posix::KeyboardBreakPending();
+    const std::int64_t waited_ms =
+        (posix::MonotonicUs() - last_progress_us) / 1000;
+    if (!ending && waited_ms >= posix::kStallLimitMs) {
+      out.gone = true;
+      only_screen_stalled = true;
+      return false;
+    }
+    const short events =
+        ending ? posix::WaitForOrSignal(out.fd, POLLOUT, 0)
+               : posix::WaitForOrSignal(
+                     out.fd, POLLOUT,
+                     static_cast<int>(posix::kStallLimitMs - waited_ms));
+    if ((events & POLLOUT) != 0) return true;
+    if ((events & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      out.gone = true;  // it went away
+      return false;
+    }
+    if (ending) return false;
+  }
+}
 
 Output::Kind KindOf(int fd) {
   struct stat status;
@@ -121,8 +161,12 @@ void WriteAllUnlessStalled(Output& out, std::string_view bytes) {
   if (out.kind == Output::Kind::kUnknown) out.kind = KindOf(out.fd);
   // A file that takes everything is written at once, with no wait for room.
   const bool at_once = out.kind == Output::Kind::kTakesAll;
+  const bool only_screen = !posix::DriverLineWasOpened();
+  std::int64_t last_progress_us = posix::MonotonicUs();
   while (!bytes.empty() && !out.gone) {
-    if (!at_once) {
+    if (!at_once && only_screen) {
+      if (!WaitForTheOnlyScreen(out, last_progress_us)) return;
+    } else if (!at_once) {
       pollfd room{out.fd, POLLOUT, 0};
       const int ready = ::poll(&room, 1, out.stalled ? 0 : kStallMs);
       if (ready < 0 && errno == EINTR) continue;
@@ -138,6 +182,7 @@ void WriteAllUnlessStalled(Output& out, std::string_view bytes) {
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
       out.stalled = false;
+      if (only_screen) last_progress_us = posix::MonotonicUs();
     } else if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
     } else {
@@ -225,6 +270,8 @@ namespace posix {
   WriteAllUnlessStalled(out, text);
   if (out.terminal) Track(out, text);
 }
+
+bool LocalOutputStalled() { return only_screen_stalled; }
 
 void LocalOutputEnd() {
   LocalOutputFlush();
