@@ -301,6 +301,7 @@ TEST(DoorSignalsTest, EveryWaitEndsSoonAfterASignalOrTheCallersHangUp) {
     {"SIGINT in a huge drop file",         DoorWait::kHugeDropFile, SIGINT,  255},
     // Last: they need root for a resolver of the test's own.
     {"SIGTERM with the resolver silent",   DoorWait::kResolver,     SIGTERM, 1},
+    {"SIGINT with the resolver silent",    DoorWait::kResolver,     SIGINT,  255},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -343,8 +344,11 @@ TEST(DoorSignalsTest, EveryWaitEndsSoonAfterASignalOrTheCallersHangUp) {
         const std::vector<std::string> lines = w.LogLines();
         ASSERT_EQ(lines.size(), 2u) << w.logs.Read("sysop.log");
         EXPECT_EQ(lines[1],
-                  "end: exit code 1: FOSSIL_COM1=tcp:never.answers.test:23: "
-                  "hung up (SIGHUP or SIGTERM) before the line was open");
+                  c.signal_number == SIGINT
+                      ? "end: exit code 255: Ctrl-Break at the local keyboard"
+                      : "end: exit code 1: FOSSIL_COM1=tcp:never.answers."
+                        "test:23: hung up (SIGHUP or SIGTERM) before the line "
+                        "was open");
         break;
       }
       default:

@@ -100,14 +100,13 @@ std::uint16_t Initialize(std::size_t port) {
   errno = 0;
   std::string refused;
   if (!posix::LineOpen(line.get(), *mapping, &refused)) {
-    // Told to end before the line was open: the door ends as on any
-    // hang-up, having opened nothing, so it shows and logs nothing as open.
-    if (posix::HangUpSignalled()) {
+    // Told to end before the line was open: the door ends as the signal
+    // asks, having opened nothing, so it shows and logs nothing as open.
+    if (posix::HangUpSignalled())
       platform::SysopLogCause(quoted +
                               ": hung up (SIGHUP or SIGTERM) before the line "
                               "was open");
-      ProgramExit(kExitError);
-    }
+    EndIfRequested();
     platform::SysopLogCause(
         quoted + ": " +
         (refused.empty() ? OpenFailure(*mapping, errno) : refused));

@@ -122,13 +122,17 @@ short WaitFor(int fd, short events, int timeout_ms) {
   return ready > 0 ? poll_fd.revents : 0;
 }
 
+// A signal that ends the door has come while the line is being opened: a
+// hang-up, or a Ctrl-Break, which stops the door before its banner.
+bool OpenGivenUp() { return HangUpSignalled() || InterruptSignalled(); }
+
 // Waits for events on fd (a connection under way, the resolver's answer)
-// until deadline_ms (of MonotonicUs's clock, in ms) or a hang-up signal; the
+// until deadline_ms (of MonotonicUs's clock, in ms) or OpenGivenUp; the
 // events seen, 0 when it gave up.
 short WaitUntil(int fd, short events, std::int64_t deadline_ms) {
   for (;;) {
     const std::int64_t left = deadline_ms - MonotonicUs() / 1000;
-    if (left <= 0 || HangUpSignalled()) return 0;
+    if (left <= 0 || OpenGivenUp()) return 0;
     const short seen = WaitForOrSignal(fd, events, static_cast<int>(left));
     if (seen != 0) return seen;
   }
@@ -173,8 +177,8 @@ std::string ResolverWords(int result, int error) {
 }
 
 // The addresses of mapping's host and port into *found, the resolver's
-// thread given up at deadline_ms or a hang-up; false with *failure saying
-// why (empty after a hang-up).
+// thread given up at deadline_ms or OpenGivenUp; false with *failure saying
+// why (empty when given up).
 bool ResolveBy(const PortMapping& mapping, std::int64_t deadline_ms,
                addrinfo** found, std::string* failure) {
   auto resolution = std::make_shared<Resolution>();
@@ -202,7 +206,7 @@ bool ResolveBy(const PortMapping& mapping, std::int64_t deadline_ms,
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if ((WaitUntil(resolution->done[0], POLLIN, deadline_ms) & POLLIN) == 0 ||
       !resolution->answered.load(std::memory_order_acquire)) {
-    if (!HangUpSignalled())
+    if (!OpenGivenUp())
       *failure = "no answer from the resolver within " +
                  std::to_string(kConnectTimeoutMs / 1000) + " s";
     return false;
@@ -280,7 +284,7 @@ int ConnectUnix(const PortMapping& mapping) {
                    sizeof address) != 0) {
     const int error = errno;
     if ((error != EAGAIN && error != EINTR) ||
-        MonotonicUs() / 1000 + kRetryMs > deadline_ms || HangUpSignalled()) {
+        MonotonicUs() / 1000 + kRetryMs > deadline_ms || OpenGivenUp()) {
       ::close(fd);
       errno = error == EAGAIN ? ETIMEDOUT : error;
       return -1;

@@ -85,9 +85,9 @@ struct Line {
 /// path must be a terminal: anything else is refused, never opened as a
 /// line, with *cause saying what it is; a host name that cannot be resolved
 /// has the resolver's own words there. Otherwise *cause is left empty and
-/// errno says why the open failed. A hang-up signalled while the line is
-/// being opened (a connect, a resolver that does not answer) gives up the
-/// open.
+/// errno says why the open failed. A hang-up or Ctrl-Break signalled while
+/// the line is being opened (a connect, a resolver that does not answer)
+/// gives up the open.
 bool LineOpen(Line* line, const PortMapping& mapping, std::string* cause);
 
 /// For a port mapped to door32: the line it stands for, put in mapping's
