@@ -73,23 +73,13 @@ std::string AgeText(long long seconds) {
 }
 
 // A name as the log quotes it: in double quotes, with a quote or backslash
-// after a backslash and every byte that is not printable ASCII as \xNN, so
-// that no name can break a log line or forge one.
-std::string Escaped(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+// after a backslash, so that where it ends is plain whatever it holds (the
+// log's writer escapes the bytes that are not printable).
+std::string InQuotes(std::string_view text) {
   std::string quoted = "\"";
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0x0F];
-    } else {
-      quoted += c;
-    }
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
   }
   return quoted + "\"";
 }
@@ -182,7 +172,7 @@ std::string DropFileAccount() {
           : ": read " + DoorInfo.DropFile + " (" +
                 (chosen != nullptr ? chosen->named.reads : "") + "), " +
                 AgeText(DoorInfo.DropFileAge);
-  account += ": caller " + Escaped(DoorInfo.UserName) + ", " +
+  account += ": caller " + InQuotes(DoorInfo.UserName) + ", " +
              (DoorInfo.Port != 0 ? "COM" + std::to_string(DoorInfo.Port)
                                  : std::string("no port")) +
              ", " +

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/loopback_listener.h"
 #include "tests/support/printable.h"
 #include "tests/support/private_resolver.h"
 #include "tests/support/screens.h"
@@ -361,3 +363,159 @@ TEST(SysopLogTest, WithoutASystemLogTheCauseIsOnStandardErrorOrInVarTmp) {
 }
 
 }  // namespace
+
+TEST(SysopLogTest, ControlBytesInLoggedValuesAreWrittenEscaped) {
+  // Each value comes from outside: a line feed in it would start a line
+  // of its own that looks like the door's, an ESC would reach the
+  // terminal of a sysop who reads the log.
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* directory;  // where the door runs, under the node's
+    const char* drop_file;
+    std::string bytes;
+    std::string first;  // the first line, after the start's directory
+                        // where it is a start line
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a keyword, only four letters of which count",
+       {"DOOR\nvosk11d[1]: end: exit code 0: the caller left (X)"}, "",
+       "door.sys", std::string(kShortDoorSys),
+       "start: keyword DOOR\\nvosk11d[1]: end: exit code 0: the caller left "
+       "(X), in "},
+      {"the node directory's name",
+       {"DOOR"}, "node\n\x1b[2Jvosk11d[1]: \xe9", "door.sys",
+       std::string(kShortDoorSys),
+       "start: keyword DOOR, in "},
+      {"a launcher's refusal",
+       {"--sysop-log",
+        "vosk11d-node: no such directory: a\r\nvosk11d[1]: end\t\x7f\x1b[2J"},
+       "", "door.sys", std::string(kShortDoorSys),
+       "vosk11d-node: no such directory: a\\r\\nvosk11d[1]: end\\t\\x7f"
+       "\\x1b[2J"},
+      {"a drop file's field", {"DR32"}, "", "door32.sys",
+       "2\r\n5\r\n19200\r\nBBS\r\n7\r\nann\r\nann\r\n8\r\n\x1b[2J\x9b\r\n",
+       "start: keyword DR32, in "},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoggedNode node;
+    const std::string directory =
+        *c.directory ? node.node.File(c.directory) : node.node.path();
+    fs::create_directories(directory);
+    fs::remove(node.node.File("door.sys"));
+    std::ofstream(directory + "/" + c.drop_file, std::ios::binary) << c.bytes;
+    ChildOptions options;
+    options.directory = directory;
+    options.environment = {"VOSK11D_LOG=" + node.logs.File("sysop.log"),
+                           "VOSK11D_TIME_LEFT=on", "FOSSIL_COM1=fd:9"};
+    Child door = node.node.Start(c.arguments, options);
+    EXPECT_NE(door.Wait(8000), -1);
+    const std::string text = node.logs.Read("sysop.log");
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << Printable(text);
+    const std::vector<std::string> lines = node.Lines();
+    ASSERT_FALSE(lines.empty());
+    const std::string where = c.arguments[0] == "--sysop-log"
+                                  ? std::string()
+                                  : fs::canonical(node.node.path()).string();
+    if (std::string(c.what) == "the node directory's name") {
+      EXPECT_TRUE(lines[0].starts_with(
+          c.first + where +
+          "/node\\n\\x1b[2Jvosk11d[1]: \\xe9: read door.sys "))
+          << Printable(text);
+    } else if (std::string(c.what) == "a drop file's field") {
+      EXPECT_EQ(lines[0],
+                c.first + where +
+                    ": read door32.sys (door32.sys), 0 s old: caller \"ann\", "
+                    "COM1, 19200 baud, remote; VOSK11D_TIME_LEFT=on: line 9 "
+                    "\"\\x1b[2J\\x9b\" of door32.sys is no time left that "
+                    "makes sense (0, negative or more than a day), so none "
+                    "is kept")
+          << Printable(text);
+    } else {
+      EXPECT_TRUE(lines[0].starts_with(c.first + where)) << Printable(text);
+    }
+    // Nothing but the door's own lines: a start and an end, or the
+    // launcher's one.
+    EXPECT_EQ(lines.size(), c.arguments[0] == "--sysop-log" ? 1u : 2u)
+        << Printable(text);
+  }
+}
+
+// --- The system log: a datagram socket of the test's own at /dev/log ---
+
+TEST(SystemLogTest, ADescriptorTheBbsDidNotPassIsNoLineWhereverTheLogGoes) {
+  struct Case {
+    const char* what;
+    bool system_log;  // else VOSK11D_LOG's file
+  };
+  const Case cases[] = {{"the system log", true},
+                        {"the file VOSK11D_LOG names", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemLogListener system_log;
+    if (!system_log.CanStandIn())
+      GTEST_SKIP() << "no mount namespace of a child's own may be made here";
+    LoggedNode node;
+    ChildOptions options;
+    options.environment = {
+        "FOSSIL_COM1=fd:3",
+        c.system_log ? "VOSK11D_LOG" : "VOSK11D_LOG=" + node.logs.File("log")};
+    options.before_exec = system_log.StandIn();
+    options.close_others = true;  // the BBS passed nothing above 2
+    Child door = node.node.Start({"DOOR"}, options);
+    EXPECT_EQ(door.Wait(8000), 1);
+    const std::string text =
+        c.system_log ? system_log.Received() : node.logs.Read("log");
+    const std::vector<std::string> lines = SysopLogLines(text);
+    ASSERT_EQ(lines.size(), 2u) << Printable(text);
+    EXPECT_TRUE(lines[0].starts_with("start: keyword DOOR, in ")) << lines[0];
+    EXPECT_EQ(lines[1],
+              "end: exit code 1: FOSSIL_COM1=fd:3: descriptor 3 is not open: "
+              "the BBS passed none");
+    EXPECT_EQ(node.node.Read("error.log").substr(0, 23),
+              "* ERROR 01 occurred on ");
+  }
+}
+
+TEST(SystemLogTest, AStuckSystemLogNeverHoldsTheDoor) {
+  struct Case {
+    const char* what;
+    bool stuck_from_the_start;  // else once the visit is under way
+    int signal_number;          // 0: the caller hangs up
+  };
+  const Case cases[] = {
+      {"stuck from the start, the caller hangs up", true, 0},
+      {"stuck in the visit, SIGTERM", false, SIGTERM},
+      {"stuck in the visit, SIGHUP", false, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemLogListener system_log;
+    if (!system_log.CanStandIn())
+      GTEST_SKIP() << "no mount namespace of a child's own may be made here";
+    if (c.stuck_from_the_start) system_log.StopReading();
+    Visit visit;
+    ASSERT_TRUE(visit.Start({"VOSK11D_LOG"}, system_log.StandIn()));
+    ASSERT_TRUE(visit.ReadUntil(kAnsiQuestionMarker))
+        << Printable(visit.Received());
+    if (!c.stuck_from_the_start) {
+      // Until now the log took every line.
+      const std::vector<std::string> lines =
+          SysopLogLines(system_log.Received());
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[1], "COM1 opened: FOSSIL_COM1=tcp:127.0.0.1:" +
+                              lines[1].substr(lines[1].rfind(':') + 1));
+      system_log.StopReading();
+    }
+    if (c.signal_number != 0) {
+      ASSERT_EQ(::kill(visit.pid(), c.signal_number), 0);
+    } else {
+      visit.HangUp();
+    }
+    // Within a second or so; the log never answers.
+    EXPECT_EQ(visit.Wait(4000), 1);
+  }
+}

@@ -69,8 +69,7 @@ void NoteOpenLines() {
 // Why a line could not be opened, in words, from the errno its open left.
 std::string OpenFailure(const posix::PortMapping& mapping, int error) {
   if (mapping.kind == posix::LineKind::kFd)
-    return "descriptor " + std::to_string(mapping.fd) +
-           " is not open: the BBS passed none";
+    return posix::NotPassedDescriptor(mapping.fd) + ": the BBS passed none";
   if (mapping.kind == posix::LineKind::kStdio)
     return "standard input or output is closed";
   std::string words = std::strerror(error);

@@ -331,13 +331,28 @@ int OpenTerminalDevice(const std::string& path, std::string* cause) {
   return fd;
 }
 
+}  // namespace
+
+std::string NotPassedDescriptor(int fd) {
+  const std::string name = "descriptor " + std::to_string(fd);
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags < 0) return name + " is not open";
+  // What the door opened itself, whatever its number: a descriptor that
+  // came through the BBS's exec had no close-on-exec.
+  if (IsOwnDescriptor(fd) || (flags & FD_CLOEXEC) != 0)
+    return name + " is the door's own";
+  return {};
+}
+
+namespace {
+
 // Empty when fd is a connected stream socket that the BBS passed; otherwise
 // what it is instead, in words.
 std::string NotAConnectedSocket(int fd) {
   const std::string name = "descriptor " + std::to_string(fd);
   if (fd < 0) return "the drop file names no descriptor";
-  if (IsOwnDescriptor(fd) || !IsOpenDescriptor(fd))
-    return name + " is not open";
+  if (std::string not_passed = NotPassedDescriptor(fd); !not_passed.empty())
+    return not_passed;
   int type = 0;
   socklen_t size = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0)
@@ -464,8 +479,7 @@ bool LineOpen(Line* line, const PortMapping& mapping, std::string* cause) {
       break;
     case LineKind::kFd:
       // Only one the BBS passed: none of the door's own.
-      if (IsOpenDescriptor(mapping.fd) && !IsOwnDescriptor(mapping.fd))
-        fd = mapping.fd;
+      if (NotPassedDescriptor(mapping.fd).empty()) fd = mapping.fd;
       line->blocking = true;
       break;
     case LineKind::kStdio:

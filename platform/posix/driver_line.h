@@ -81,6 +81,10 @@ struct Line {
   TransmitBuffer transmit;  // last: its size first, then 4 KiB of bytes
 };
 
+/// Empty when fd is open and one the BBS passed (fd:N, a drop file's
+/// handle); otherwise why not, in words ("descriptor 3 is not open").
+std::string NotPassedDescriptor(int fd);
+
 /// Opens the line that mapping describes; false when it cannot. A device
 /// path must be a terminal: anything else is refused, never opened as a
 /// line, with *cause saying what it is; a host name that cannot be resolved

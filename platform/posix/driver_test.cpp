@@ -613,6 +613,13 @@ TEST_F(DriverTest, MalformedMapIsInitFailure) {
   EXPECT_NE(Call(0x04, 0), 0x1954);
   Map(1, "fd:999");  // not open
   EXPECT_NE(Call(0x04, 0), 0x1954);
+  // The door's own, as its close-on-exec shows: never one the BBS passed.
+  int own[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, own), 0);
+  Keep(own[0]);
+  Keep(own[1]);
+  Map(1, "fd:" + std::to_string(own[0]));
+  EXPECT_NE(Call(0x04, 0), 0x1954);
   Map(1, "/nonexistent/tty");
   EXPECT_NE(Call(0x04, 0), 0x1954);
   EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
@@ -816,6 +823,8 @@ TEST_F(DriverTest,
   // A number well above what the test opens meanwhile, left closed.
   const int closed = ::fcntl(stream[0], F_DUPFD, 500);
   ::close(closed);
+  // The same socket as one the door opened itself: close-on-exec.
+  const int own = Keep(::fcntl(stream[0], F_DUPFD_CLOEXEC, 0));
 
   struct Case {
     const char* what;
@@ -831,6 +840,7 @@ TEST_F(DriverTest,
        name(datagram[0]) + " is not a stream socket"},
       {"a pipe", pipe_ends[0], name(pipe_ends[0]) + " is not a socket"},
       {"a descriptor not open", closed, name(closed) + " is not open"},
+      {"a descriptor of the door's own", own, name(own) + " is the door's own"},
       {"none", -1, "the drop file names no descriptor"},
   };
   for (const Case& c : cases) {

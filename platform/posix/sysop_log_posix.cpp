@@ -4,10 +4,18 @@
 // Where neither takes a line, it goes to standard error when that is a pipe,
 // file or socket other than the caller's line (a BBS daemon's own log), else
 // to /var/tmp/vosk11d-<uid>.log; the first line there says why.
+//
+// A line never holds the door: the system log's socket is sent to without
+// waiting (a few milliseconds at most, for a log that is busy), and a line
+// it cannot take is dropped, as is one that standard error cannot take.
+// Whatever a logged value holds (a caller's name, the BBS's keyword, a
+// directory's name), each line is one line: control bytes, DEL and bytes
+// above 127 are written escaped, as \n, \r, \t or \xNN.
 
 #include "platform/posix/sysop_log_posix.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,19 +33,26 @@
 #include "platform/describe.h"
 #include "platform/posix/driver_line.h"
 #include "platform/posix/driver_port_map.h"
+#include "platform/posix/system_posix.h"
 #include "platform/settings.h"
 #include "platform/sysop_log.h"
 
 namespace platform {
 namespace {
 
+// How long a line waits for a place that is full (a system log busy or
+// restarting, a BBS's pipe that is read late) before it is dropped.
+constexpr int kFullLogWaitMs = 5;
+
 struct SysopLogState {
   std::vector<std::pair<int, std::string>> causes;  // exit code and cause
   int ended_with = -1;  // the exit code of the end line written, if any
   std::string system_log_path = std::string(posix::kSystemLogSocket);
   std::string fallback_directory = std::string(posix::kFallbackLogDirectory);
-  int system_log = -1;  // connected
+  int system_log = -1;  // the socket, one of the door's own descriptors
+  bool connected = false;
   bool system_log_lost = false;
+  int dropped = 0;          // lines the system log was too full to take
   std::string unreached;    // why a line went elsewhere, until said there
   std::string failed_file;  // VOSK11D_LOG's, once it could not be written
   bool holding = false;     // the start line, until SysopLogStarted
@@ -60,10 +75,42 @@ std::string LocalTimeNow(const char* format) {
   return stamp;
 }
 
+// The line as the log writes it: every byte that is not printable ASCII
+// escaped, so that no value in it can end it, start another or reach the
+// terminal of a sysop who reads the log.
+std::string Escaped(std::string_view line) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(line.size());
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      escaped += c;
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else {
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0x0F];
+    }
+  }
+  return escaped;
+}
+
 // A line as the log file has it: the local time, the program, its process.
 std::string Stamped(std::string_view line) {
   return LocalTimeNow("%Y-%m-%d %H:%M:%S") + " vosk11d[" +
-         std::to_string(::getpid()) + "]: " + std::string(line) + "\n";
+         std::to_string(::getpid()) + "]: " + Escaped(line) + "\n";
+}
+
+// Whether fd can take a write within kFullLogWaitMs.
+bool RoomWithin(int fd) {
+  pollfd room{fd, POLLOUT, 0};
+  return ::poll(&room, 1, kFullLogWaitMs) > 0 && (room.revents & POLLOUT);
 }
 
 // One write at the file's end, so that nodes sharing the file never
@@ -104,6 +151,9 @@ bool AppendToFile(const std::string& path, const std::string& text,
   return written;
 }
 
+// The socket is made once, non-blocking, and kept well above the numbers
+// a BBS passes a line at (fd:N), so that it is never taken for one; it is
+// connected again, the same socket, after the system log has restarted.
 bool ConnectSystemLog(SysopLogState& log) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -113,36 +163,53 @@ bool ConnectSystemLog(SysopLogState& log) {
   }
   std::memcpy(address.sun_path, log.system_log_path.data(),
               log.system_log_path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
-                sizeof address) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return false;
+  if (log.system_log < 0) {
+    const int fd =
+        ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    log.system_log = posix::KeepAsOwnDescriptor(fd);
   }
-  log.system_log = fd;
-  return true;
+  log.connected =
+      ::connect(log.system_log, reinterpret_cast<const sockaddr*>(&address),
+                sizeof address) == 0;
+  return log.connected;
+}
+
+enum class Sent { kTaken, kFull, kFailed };
+
+Sent SendDatagram(int fd, const std::string& datagram) {
+  const auto send = [&] {
+    return ::send(fd, datagram.data(), datagram.size(),
+                  MSG_DONTWAIT | MSG_NOSIGNAL) >= 0;
+  };
+  if (send()) return Sent::kTaken;
+  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS)
+    return Sent::kFailed;
+  return RoomWithin(fd) && send() ? Sent::kTaken : Sent::kFull;
 }
 
 // One datagram as syslog(3) sends it: priority, time, ident and process.
+// True when the system log took it or was only too full to; a line it
+// was too full for is dropped, and counted for the next one it takes.
 bool SendToSystemLog(SysopLogState& log, int priority, std::string_view line) {
   if (log.system_log_lost) return false;
   const std::string datagram = "<" + std::to_string(LOG_USER | priority) + ">" +
                                LocalTimeNow("%b %e %H:%M:%S") + " vosk11d[" +
                                std::to_string(::getpid()) +
-                               "]: " + std::string(line);
+                               "]: " + Escaped(line);
   // Once again after a failed send: the system log may have restarted.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (log.system_log < 0 && !ConnectSystemLog(log)) break;
-    if (::send(log.system_log, datagram.data(), datagram.size(),
-               MSG_NOSIGNAL) >= 0)
-      return true;
-    const int error = errno;
-    ::close(log.system_log);
-    log.system_log = -1;
-    errno = error;
+    if (!log.connected && !ConnectSystemLog(log)) break;
+    switch (SendDatagram(log.system_log, datagram)) {
+      case Sent::kTaken:
+        return true;
+      case Sent::kFull:
+        ++log.dropped;
+        return true;
+      case Sent::kFailed:
+        log.connected = false;
+        break;
+    }
   }
   log.system_log_lost = true;
   log.unreached += (log.unreached.empty() ? "" : "; ") +
@@ -186,7 +253,18 @@ void WriteToFallback(SysopLogState& log, std::string_view line) {
   }
   text += Stamped(line);
   if (to_stderr) {
-    WriteInOneCall(STDERR_FILENO, text);
+    // A pipe or socket that nobody reads for now: the lines are dropped.
+    struct stat st {};
+    if (::fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+      WriteInOneCall(STDERR_FILENO, text);
+    } else if (RoomWithin(STDERR_FILENO)) {
+      if (S_ISSOCK(st.st_mode)) {
+        ::send(STDERR_FILENO, text.data(), text.size(),
+               MSG_DONTWAIT | MSG_NOSIGNAL);
+      } else {
+        WriteInOneCall(STDERR_FILENO, text);
+      }
+    }
   } else {
     AppendToFile(FallbackFile(log), text, O_NOFOLLOW, 0600);
   }
@@ -210,6 +288,16 @@ void Write(int priority, std::string_view line) {
                             ": the sysop log is written to "
                             "the system log";
     if (SendToSystemLog(log, LOG_NOTICE, why)) log.unreached.clear();
+  }
+  if (log.dropped > 0 && !log.system_log_lost) {
+    // Said once the system log takes lines again.
+    const int dropped = log.dropped;
+    log.dropped = 0;
+    const std::string note =
+        "the system log was too full to take " + std::to_string(dropped) +
+        (dropped == 1 ? " line" : " lines") + " before this one";
+    SendToSystemLog(log, LOG_NOTICE, note);
+    if (log.dropped > 0) log.dropped = dropped;  // still full
   }
   if (SendToSystemLog(log, priority, line)) return;
   WriteToFallback(log, line);
@@ -280,7 +368,7 @@ Description DescribeSysopLog() {
     said.text = "the file " + file + " (VOSK11D_LOG) cannot be written (" +
                 std::strerror(error) + "), so ";
   }
-  if (log.system_log >= 0 || ConnectSystemLog(log)) {
+  if (log.connected || ConnectSystemLog(log)) {
     said.text +=
         "the system log (" + log.system_log_path + "; journalctl -t vosk11d)";
     return said;
@@ -298,8 +386,9 @@ namespace posix {
 void SysopLogUsePlaces(std::string_view system_log_socket,
                        std::string_view fallback_directory) {
   SysopLogState& log = TheLog();
-  if (log.system_log >= 0) ::close(log.system_log);
+  const int socket = log.system_log;  // the door's own: kept for the new place
   log = SysopLogState();
+  log.system_log = socket;
   log.system_log_path = system_log_socket;
   log.fallback_directory = fallback_directory;
 }

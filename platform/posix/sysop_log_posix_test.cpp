@@ -6,44 +6,20 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/posix/settings_posix.h"
 #include "platform/sysop_log.h"
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/printable.h"
 
 namespace platform::posix {
 namespace {
-
-// A datagram socket where the system log's would be.
-struct SystemLog {
-  explicit SystemLog(const std::string& at) : path(at) {
-    fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address),
-               sizeof address) != 0)
-      ADD_FAILURE() << "bind " << path << ": " << std::strerror(errno);
-  }
-  ~SystemLog() { ::close(fd); }
-  // The datagrams that came, one a line.
-  std::string Received() const {
-    std::string all;
-    char datagram[4096];
-    ssize_t got;
-    while ((got = ::recv(fd, datagram, sizeof datagram, MSG_DONTWAIT)) > 0)
-      all += std::string(datagram, static_cast<std::size_t>(got)) + "\n";
-    return all;
-  }
-  std::string path;
-  int fd = -1;
-};
 
 // The log lines without their time: "vosk11d[pid]: ..." each.
 std::string WithoutTimes(const std::string& lines) {
@@ -63,19 +39,25 @@ class SysopLogPlacesTest : public ::testing::Test {
  protected:
   // Writes two lines and the end line in a child whose standard error is
   // a pipe (or what stderr_fd is, when given); the child's process number.
-  int Log(const std::vector<std::string>& environment, int stderr_fd = -1) {
+  // The system log is the one given, else none (nothing at dir_'s "log").
+  // between, when given, runs after the first line.
+  int Log(const std::vector<std::string>& environment, int stderr_fd = -1,
+          SystemLogListener* system_log = nullptr,
+          const std::function<void()>& between = {}) {
     Pipe err;
     ChildOptions options;
     options.terminal = false;
     options.descriptors = {{2, stderr_fd >= 0 ? stderr_fd : err.write}};
     options.environment = environment;
-    const std::string socket = dir_.File("log");
+    const std::string socket =
+        system_log != nullptr ? system_log->path() : dir_.File("log");
     const std::string fallback = dir_.File("var-tmp");
     Child child = Child::Fork(
         [&]() -> int {
           SettingsLoad();
           SysopLogUsePlaces(socket, fallback);
           SysopLog("start: keyword DOOR");
+          if (between) between();
           SysopLogCause("the caller left (X)", kExitNormal);
           SysopLogEnd(0);
           return 0;
@@ -98,8 +80,8 @@ class SysopLogPlacesTest : public ::testing::Test {
 };
 
 TEST_F(SysopLogPlacesTest, TheSystemLogTakesTheLinesAsSyslogSendsThem) {
-  SystemLog system_log(dir_.File("log"));
-  const int pid = Log({"VOSK11D_LOG"});
+  SystemLogListener system_log;
+  const int pid = Log({"VOSK11D_LOG"}, -1, &system_log);
   const std::string id = "vosk11d[" + std::to_string(pid) + "]: ";
   const std::string received = system_log.Received();
   // user.info, then user.notice for the end; a time such as "Dec 25
@@ -175,9 +157,9 @@ TEST_F(SysopLogPlacesTest, AFallbackFileThatIsALinkOrAnothersIsNotWritten) {
 }
 
 TEST_F(SysopLogPlacesTest, ALogFileThatCannotBeWrittenIsSaidWhereTheLinesGo) {
-  SystemLog system_log(dir_.File("log"));
+  SystemLogListener system_log;
   // A directory: it cannot be opened for writing, whoever runs the test.
-  const int pid = Log({"VOSK11D_LOG=" + dir_.path()});
+  const int pid = Log({"VOSK11D_LOG=" + dir_.path()}, -1, &system_log);
   const std::string id = "vosk11d[" + std::to_string(pid) + "]: ";
   EXPECT_EQ(WithoutTimes(system_log.Received()),
             id + "the log file " + dir_.path() +
@@ -185,6 +167,39 @@ TEST_F(SysopLogPlacesTest, ALogFileThatCannotBeWrittenIsSaidWhereTheLinesGo) {
                 "sysop log is written to the system log\n" +
                 id + "start: keyword DOOR\n" + id +
                 "end: exit code 0: the caller left (X)\n");
+}
+
+TEST_F(SysopLogPlacesTest, AFullSystemLogDropsLinesAndSaysSoOnceItTakesThem) {
+  SystemLogListener system_log;
+  // The first line goes while the log is full, and is dropped at once;
+  // the log is read again before the end line.
+  system_log.StopReading();
+  const int pid =
+      Log({"VOSK11D_LOG"}, -1, &system_log, [&] { system_log.Received(); });
+  const std::string id = "vosk11d[" + std::to_string(pid) + "]: ";
+  EXPECT_EQ(WithoutTimes(system_log.Received()),
+            id +
+                "the system log was too full to take 1 line before this "
+                "one\n" +
+                id + "end: exit code 0: the caller left (X)\n");
+  EXPECT_EQ(stderr_, "") << "the lines are dropped, not written elsewhere";
+  EXPECT_FALSE(dir_.Exists(FallbackFile()));
+}
+
+TEST_F(SysopLogPlacesTest, AFullPipeOnStandardErrorDropsTheLinesAtOnce) {
+  // A BBS daemon that reads its doors' pipe late. The pipe is filled
+  // through an opening of its own that does not wait, so that the child's
+  // stays one that would.
+  Pipe full;
+  const int filler =
+      ::open(("/proc/self/fd/" + std::to_string(full.write)).c_str(),
+             O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  while (::write(filler, "x", 1) == 1) {
+  }
+  ::close(filler);
+  Log({"VOSK11D_LOG"}, full.write);  // the child ends: it is not held
+  EXPECT_FALSE(dir_.Exists(FallbackFile()));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #pragma once
 // The caller's end of a line the door calls out on: a listener on the
 // loopback address, or on a Unix-domain socket, that the door's driver
-// emulation connects to when FOSSIL_COM<n> maps a port to it.
+// emulation connects to when FOSSIL_COM<n> maps a port to it; and a system
+// log of the test's own, that the door's sysop log sends its lines to.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 
@@ -51,4 +54,36 @@ class UnixListener {
   TempDir directory_;
   std::string path_;
   int fd_ = -1;
+};
+
+/// A datagram socket that takes what the door sends the system log, in a
+/// directory of its own. A child started with StandIn() as its before_exec
+/// finds it at /dev/log.
+class SystemLogListener {
+ public:
+  /// Throws std::runtime_error when it cannot bind.
+  SystemLogListener();
+  ~SystemLogListener();
+  SystemLogListener(const SystemLogListener&) = delete;
+  SystemLogListener& operator=(const SystemLogListener&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// The datagrams that have come since the last call, one a line.
+  std::string Received();
+  /// Reads nothing more, as a stuck system log: its queue is filled now,
+  /// so a sender finds it full.
+  void StopReading();
+  /// For ChildOptions::before_exec: a mount namespace of the child's own in
+  /// which /dev/log is this socket and the rest of /dev is as it was. It
+  /// returns false where none may be made (not root, no namespaces).
+  std::function<bool()> StandIn() const;
+  /// Whether StandIn works on this machine: tried in a child.
+  bool CanStandIn() const;
+
+ private:
+  TempDir directory_;
+  std::string path_;
+  std::vector<std::string> dev_names_;  // what /dev holds, but log
+  int fd_ = -1;
+  int filler_ = -1;  // what filled the queue
 };

@@ -299,10 +299,18 @@ std::string Visit::OpenLine(ChildOptions* options) {
   return "";
 }
 
-bool Visit::Start(const std::vector<std::string>& environment) {
+bool Visit::Start(const std::vector<std::string>& environment,
+                  std::function<bool()> before_exec) {
   ChildOptions options;
   options.environment = {"LANG", "LC_ALL=C"};
   options.environment.push_back("FOSSIL_COM1=" + OpenLine(&options));
+  if (before_exec) {
+    // After what the line's own start needs.
+    options.before_exec = [line_step = std::move(options.before_exec),
+                           before_exec = std::move(before_exec)] {
+      return (!line_step || line_step()) && before_exec();
+    };
+  }
   if (!listening_) {
     // The port is closed again before the door calls: nobody answers.
     tcp_.reset();

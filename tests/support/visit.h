@@ -132,8 +132,9 @@ class Visit {
 
   /// Starts the door and, on a line the door calls out on, accepts its
   /// call; false when it never called. environment: further changes, as
-  /// ChildOptions has them.
-  bool Start(const std::vector<std::string>& environment = {});
+  /// ChildOptions has them; before_exec: as ChildOptions has it.
+  bool Start(const std::vector<std::string>& environment = {},
+             std::function<bool()> before_exec = {});
   /// Starts the door on a TCP or Unix line where nobody answers.
   void StartWithNobodyListening();
 
