@@ -341,4 +341,30 @@ TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
   }
 }
 
+TEST_F(LauncherTest, ARefusalWritesTheDirectorysControlBytesEscaped) {
+  // A copy of the launcher with no door beside it writes the line itself.
+  ASSERT_EQ(::mkdir(bbs_.File("alone").c_str(), 0755), 0);
+  bbs_.Write("alone/vosk11d-node", prefix_->Read("bin/vosk11d-node"));
+  ASSERT_EQ(::chmod(bbs_.File("alone/vosk11d-node").c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    std::string launcher;
+  } cases[] = {{"through the door's log writer", Launcher()},
+               {"the launcher's own, where the door cannot run",
+                bbs_.File("alone/vosk11d-node")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs_.Write("sysop.log", "");
+    Child launcher = Start(
+        c.launcher + " \"$(printf 'e/2\\nvosk11d[1]: end\\033[2J')\" fd:3");
+    EXPECT_EQ(launcher.Wait(5000), 1);
+    const std::string log = bbs_.Read("sysop.log");
+    EXPECT_NE(log.find("]: vosk11d-node: no such directory: e/2\\nvosk11d[1]: "
+                       "end\\x1b[2J\n"),
+              std::string::npos)
+        << Printable(log);
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
+  }
+}
+
 }  // namespace

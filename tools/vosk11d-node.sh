@@ -48,6 +48,21 @@ setting() {
   fi
 }
 
+# The words as the door's log writer writes them: a control byte, DEL or a
+# byte above 127 escaped (\n, \r, \t, \xNN), so that a directory's name
+# can neither end the line nor forge another.
+escaped() {
+  printf '%s' "$1" | LC_ALL=C od -An -v -tu1 | LC_ALL=C awk '
+    { for (i = 1; i <= NF; i++) {
+        b = $i
+        if (b == 10) printf "\\n"
+        else if (b == 13) printf "\\r"
+        else if (b == 9) printf "\\t"
+        else if (b < 32 || b > 126) printf "\\x%02x", b
+        else printf "%c", b
+    } }'
+}
+
 # A refusal: one line to the sysop log (the file VOSK11D_LOG names, or the
 # system log) and to standard error, which on stdio (the port map, the
 # second argument) is the caller's screen and is left alone there, as it is
@@ -59,11 +74,12 @@ refuse() {
   if ! { [ -x "$door" ] &&
     FOSSIL_COM1=${2:-} "$door" --sysop-log "$name: $1" 2>/dev/null; }; then
     log=${VOSK11D_LOG:-}
+    line=$(escaped "$name: $1")
     if [ -n "$log" ]; then
-      printf '%s vosk11d[%s]: %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$$" \
-        "$name" "$1" >>"$log" 2>/dev/null
+      printf '%s vosk11d[%s]: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$$" \
+        "$line" >>"$log" 2>/dev/null
     else
-      logger -t vosk11d -p user.err -- "$name: $1" 2>/dev/null
+      logger -t vosk11d -p user.err -- "$line" 2>/dev/null
     fi
   fi
   case "$check${2:-}" in
