@@ -202,5 +202,40 @@ TEST_F(SysopLogPlacesTest, AFullPipeOnStandardErrorDropsTheLinesAtOnce) {
   EXPECT_FALSE(dir_.Exists(FallbackFile()));
 }
 
+TEST_F(SysopLogPlacesTest, EveryByteThatIsNotPrintableAsciiIsWrittenEscaped) {
+  // clang-format off
+  const struct {
+    std::string given;
+    const char* written;
+  } cases[] = {
+      {std::string("a\0b", 3),       "a\\x00b"},
+      {"\x01\x07\x08\x0b\x0c\x1f",   "\\x01\\x07\\x08\\x0b\\x0c\\x1f"},
+      {"\t\n\r",                    "\\t\\n\\r"},
+      {"\x1b[2J",                   "\\x1b[2J"},
+      {" ~\\\"'%",                  " ~\\\"'%"},  // printable: as it is
+      {"\x7f\x80\x9b\xc3\xa9\xff",   "\\x7f\\x80\\x9b\\xc3\\xa9\\xff"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    ::unlink(dir_.File("sysop.log").c_str());
+    ChildOptions options;
+    options.terminal = false;
+    options.environment = {"VOSK11D_LOG=" + dir_.File("sysop.log")};
+    Child child = Child::Fork(
+        [&]() -> int {
+          SettingsLoad();
+          SysopLogUsePlaces(dir_.File("log"), dir_.File("var-tmp"));
+          SysopLog("value: " + c.given);
+          return 0;
+        },
+        options);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(WithoutTimes(dir_.Read("sysop.log")),
+              "vosk11d[" + std::to_string(child.pid()) +
+                  "]: value: " + c.written + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace platform::posix
