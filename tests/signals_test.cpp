@@ -244,8 +244,8 @@ void StartWaiting(DoorWait wait, WaitingDoor* w) {
       visit.Answer({{kAnsiQuestionMarker, {"N"}}});
     }
     ASSERT_TRUE(visit.Start());
-    ASSERT_TRUE(visit.ReadUntil(wait == DoorWait::kFarewell ? kFarewellMarker
-                                                            : kAnsiRefusal))
+    ASSERT_TRUE(visit.ReadUntil(
+        wait == DoorWait::kFarewell ? kFarewellMarker : kAnsiRefusal, 10000))
         << Printable(visit.Received());
     return;
   }
