@@ -19,6 +19,7 @@
 // takes start-up's and delivery's with it, which it rests on); --door
 // measures another build of the door, its text store beside it.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -319,7 +320,10 @@ struct Delivery {
   std::vector<Segment> segments;
   std::size_t pages = 0;
   std::int64_t bytes = 0;
-  std::vector<double> pss_mib, peak_mib;
+  // The door's at its last main menu; beside each, the start-up floor's,
+  // taken right after it, so that both see the machine as it was then.
+  std::vector<double> pss_mib, dirty_mib, floor_pss_mib, floor_dirty_mib;
+  std::vector<double> peak_mib;
 };
 
 double CpuNs(const VisitResult& visit) { return double(visit.reaped.cpu_ns); }
@@ -366,8 +370,10 @@ void InstructionRows(const Programs& programs,
 
 // Paper 83 read whole, the caller answering each prompt at once, beside the
 // same bytes with the same pauses (the floor) and without any (the line's
-// own cost).
-Delivery DeliveryRows(const Settings& settings, const Programs& programs) {
+// own cost). After each visit, where the start-up's first screen is known,
+// the memory floor's start holding its line.
+Delivery DeliveryRows(const Settings& settings, const Programs& programs,
+                      const std::string& screen) {
   struct Figures {
     std::vector<double> per_byte, startup_ms, visit_ms, turns;
     void Add(const VisitResult& visit, const std::vector<Segment>& segments) {
@@ -392,8 +398,16 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs) {
       if (delivery.segments.empty()) delivery.segments = visit.segments;
       delivery.bytes = visit.bytes;
       door.Add(visit, visit.segments);
-      delivery.pss_mib.push_back(Mib(visit.pss_kib));
+      delivery.pss_mib.push_back(Mib(visit.memory.pss_kib));
+      delivery.dirty_mib.push_back(Mib(visit.memory.private_dirty_kib));
       delivery.peak_mib.push_back(Mib(visit.reaped.usage.ru_maxrss));
+      if (!screen.empty()) {
+        const StartUp floor =
+            FloorStartUp(programs, LineKind::kRemote, screen, [] {});
+        Report("memory floor", floor.error);
+        delivery.floor_pss_mib.push_back(Mib(floor.memory.pss_kib));
+        delivery.floor_dirty_mib.push_back(Mib(floor.memory.private_dirty_kib));
+      }
     }
     if (delivery.segments.empty()) continue;
     for (const bool pauses : {true, false}) {
@@ -452,36 +466,39 @@ class Together {
 Together* together_barrier = nullptr;
 void WaitForAllTogether() { together_barrier->ArriveAndWait(); }
 
-// Proportional sizes, added up, of count visits (or store copies) that are
-// all under way at once; negative when one failed.
-double TogetherMib(int count, const std::function<long(void (*)())>& one) {
-  std::vector<long> kib(static_cast<std::size_t>(count));
+// The memory, added up, of count visits (or floors) that are all under way
+// at once: proportional sizes and private dirty pages, each in MiB, or
+// negative when one failed.
+struct TogetherSum {
+  Spread pss, dirty;
+};
+TogetherSum TogetherMib(int count,
+                        const std::function<MemorySample(void (*)())>& one) {
+  std::vector<MemorySample> samples(static_cast<std::size_t>(count));
   Together all(count);
   together_barrier = &all;
   SideBySide(count, [&](int i) {
-    kib[static_cast<std::size_t>(i)] = one(WaitForAllTogether);
+    samples[static_cast<std::size_t>(i)] = one(WaitForAllTogether);
   });
-  double sum = 0;
-  for (const long k : kib) {
-    if (k < 0) return -1;
-    sum += Mib(k);
+  double pss = 0, dirty = 0;
+  bool ok = true;
+  for (const MemorySample& sample : samples) {
+    ok = ok && sample.pss_kib >= 0 && sample.private_dirty_kib >= 0;
+    pss += Mib(sample.pss_kib);
+    dirty += Mib(sample.private_dirty_kib);
   }
-  return sum;
+  return {Single(pss, ok), Single(dirty, ok)};
 }
 
 // Proportional size beside proportional size: the door at its last main
-// menu, the start-up floor once its screen has gone out.
+// menu, the start-up floor once its screen has gone out; and the private
+// dirty pages of both, which neither sharing nor the page cache moves.
 void MemoryRows(const Settings& settings, const Programs& programs,
                 const Delivery& delivery, const std::string& screen) {
-  std::vector<double> floor_pss;
-  for (int i = 0; i < settings.runs; ++i) {
-    const StartUp floor =
-        FloorStartUp(programs, LineKind::kRemote, screen, [] {});
-    Report("memory floor", floor.error);
-    floor_pss.push_back(Mib(floor.pss_kib));
-  }
   Row("memory, one visit, proportional MiB", Of(delivery.pss_mib),
-      Of(floor_pss), "%.2f", {Target::kLimit, 1.0, "<= 1 MiB"});
+      Of(delivery.floor_pss_mib), "%.2f", {Target::kLimit, 1.0, "<= 1 MiB"});
+  Row("  private dirty MiB", Of(delivery.dirty_mib),
+      Of(delivery.floor_dirty_mib), "%.3f");
   Line("  peak resident MiB", Shown(Of(delivery.peak_mib), "%.2f"), "-", "-",
        "", "");
 
@@ -489,21 +506,36 @@ void MemoryRows(const Settings& settings, const Programs& programs,
   VisitPlan plan;
   plan.hang_up = settings.smoke;
   plan.read_paper = !settings.smoke;
-  const double door = TogetherMib(n, [&](void (*barrier)()) {
+  const TogetherSum door = TogetherMib(n, [&](void (*barrier)()) {
     const VisitResult visit = Visit(programs, plan, barrier);
     Report("simultaneous visit", visit.error);
-    return visit.error.empty() ? visit.pss_kib : -1;
+    return visit.error.empty() ? visit.memory : MemorySample();
   });
-  const double floors = TogetherMib(n, [&](void (*barrier)()) {
+  const TogetherSum floors = TogetherMib(n, [&](void (*barrier)()) {
     const StartUp floor =
         FloorStartUp(programs, LineKind::kRemote, screen, barrier);
     Report("simultaneous floor", floor.error);
-    return floor.error.empty() ? floor.pss_kib : -1;
+    return floor.error.empty() ? floor.memory : MemorySample();
   });
   char what[64];
   std::snprintf(what, sizeof what, "memory, %d visits, proportional MiB", n);
-  Row(what, Single(door, door >= 0), Single(floors, floors >= 0), "%.1f",
-      {Target::kRatio, 2.0, "<= 2x"});
+  Row(what, door.pss, floors.pss, "%.1f", {Target::kRatio, 2.0, "<= 2x"});
+  Row("  private dirty MiB", door.dirty, floors.dirty, "%.2f");
+}
+
+// A program file just built or copied stays dirty in the page cache until
+// it is written back, and its pages would count as each process's own
+// written memory until then: the files are written back first.
+void WriteBack(const Programs& programs) {
+  for (const std::string& path :
+       {programs.door, programs.door + ".ovr", programs.reference_screen,
+        programs.reference_pages, programs.reference_idle}) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
 }
 
 // The figures are only as good as the visit behind them.
@@ -536,13 +568,14 @@ int main(int argc, char** argv) {
       "vosk_bench: %s, %d runs a figure (median [lowest-highest]), %ld CPUs\n",
       programs.door.c_str(), settings->runs, ::sysconf(_SC_NPROCESSORS_ONLN));
   Line("figure", "vosk11d", "floor", "ratio", "target", "");
+  WriteBack(programs);
 
   const std::string screen = settings->Takes("start-up")
                                  ? StartUpRows(*settings, programs)
                                  : std::string();
   if (settings->Takes("idle")) IdleRows(*settings, programs);
   const Delivery delivery = settings->Takes("delivery")
-                                ? DeliveryRows(*settings, programs)
+                                ? DeliveryRows(*settings, programs, screen)
                                 : Delivery();
   if (!screen.empty() && settings->Takes("memory"))
     MemoryRows(*settings, programs, delivery, screen);

@@ -283,7 +283,7 @@ StartUp FloorStartUp(const Programs& programs, LineKind kind,
       link.received == screen) {
     TakeStartUp(&start, started, before_fork_ns);
     if (barrier) barrier();
-    start.pss_kib = ProportionalKiB(started.spawned.child->pid());
+    start.memory = SampleMemory(started.spawned.child->pid());
     if (barrier) barrier();
   } else if (start.error.empty()) {
     start.error = "the floor's screen differs" + Where(link.received);
@@ -334,7 +334,7 @@ VisitResult Visit(const Programs& programs, const VisitPlan& plan,
       // The last main menu: wait there, then leave.
       if (plan.idle_seconds > 0) result.idle = Watch(pid, plan.idle_seconds);
       if (barrier) barrier();
-      result.pss_kib = ProportionalKiB(pid);
+      result.memory = SampleMemory(pid);
       if (barrier) barrier();
       if (plan.hang_up) {
         link.HangUp();

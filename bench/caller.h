@@ -31,9 +31,9 @@ struct StartUp {
   std::string error;   // empty when it went as planned
   std::string screen;  // the first screen's bytes
   double wall_ms = -1;
-  double cpu_ms = -1;  // the process's own CPU time from the fork on
-  long faults = -1;    // page faults from the fork on
-  long pss_kib = -1;   // the floor's, once its screen has gone out
+  double cpu_ms = -1;   // the process's own CPU time from the fork on
+  long faults = -1;     // page faults from the fork on
+  MemorySample memory;  // the floor's, once its screen has gone out
 };
 
 /// The door's start: it is killed once its first screen has been seen.
@@ -80,8 +80,8 @@ struct VisitResult {
   /// The program's CPU time when its first byte arrived: its start-up.
   std::int64_t startup_cpu_ns = -1;
   Reaped reaped;
-  IdleCost idle;      // over the wait at the main menu, when there was one
-  long pss_kib = -1;  // at the last main menu
+  IdleCost idle;        // over the wait at the main menu, when there was one
+  MemorySample memory;  // at the last main menu
   /// User instructions the program ran, from callgrind; -1 when not counted.
   std::int64_t instructions = -1;
 };

@@ -145,9 +145,13 @@ ProcessSample SampleProcess(int pid) {
   return sample;
 }
 
-long ProportionalKiB(int pid) {
+MemorySample SampleMemory(int pid) {
+  MemorySample sample;
   const std::string rollup = ReadProcFile(pid, "smaps_rollup");
-  return rollup.empty() ? -1 : FieldAfter(rollup, "\nPss:");
+  if (rollup.empty()) return sample;
+  sample.pss_kib = FieldAfter(rollup, "\nPss:");
+  sample.private_dirty_kib = FieldAfter(rollup, "\nPrivate_Dirty:");
+  return sample;
 }
 
 void CloseFd(int* fd) {

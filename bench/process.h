@@ -83,9 +83,16 @@ struct ProcessSample {
 };
 ProcessSample SampleProcess(int pid);
 
-/// Proportional set size of a running process in KiB (shared pages counted
-/// in part), from /proc; -1 when unknown.
-long ProportionalKiB(int pid);
+/// A running process's memory from /proc, in KiB; -1 when unknown.
+struct MemorySample {
+  /// Proportional set size: shared pages counted in part. Its file-backed
+  /// share moves with what else maps the same files (the C library: every
+  /// process on the machine) and with what the page cache holds.
+  long pss_kib = -1;
+  /// The pages only this process has written: what no sharing lowers.
+  long private_dirty_kib = -1;
+};
+MemorySample SampleMemory(int pid);
 
 /// Closes fd when it is open and sets it to -1.
 void CloseFd(int* fd);
