@@ -10,13 +10,13 @@
 
 namespace {
 
-void WriteEntry(std::uint16_t baud, std::uint8_t port, const PaperEntry& e) {
+void WriteEntry(std::uint16_t baud, std::uint8_t port, const PackedEntry& e) {
   // The CR LF after the yellow leaves the empty line that opens each entry.
   std::string first = "\033[1;33m\r\n   ";
   first += PaperLetter(e.number);
   first += "> FEDERALIST No. " + std::to_string(e.number);
-  if (e.source != nullptr) first += std::string("\033[1;31m ") + e.source;
-  if (e.author != nullptr) first += std::string("\033[1;34m ") + e.author;
+  if (e.source.size != 0) (first += "\033[1;31m ") += CatalogueText(e.source);
+  if (e.author.size != 0) (first += "\033[1;34m ") += CatalogueText(e.author);
   first += "\r\n";
   DoorWrite(baud, port, first);
 
@@ -26,11 +26,11 @@ void WriteEntry(std::uint16_t baud, std::uint8_t port, const PaperEntry& e) {
     line += std::string(second.blanks, ' ') + second.text + "\r\n";
     DoorWrite(baud, port, line);
   }
-  for (const TitleLine& title : e.titles) {
-    if (title.text == nullptr) break;
-    DoorWrite(
-        baud, port,
-        "\033[1;37m" + std::string(title.indent, ' ') + title.text + "\r\n");
+  for (std::size_t t = 0; t < std::size(e.titles); ++t) {
+    if (e.titles[t].size == 0) break;
+    std::string line = "\033[1;37m" + std::string(e.indents[t], ' ');
+    (line += CatalogueText(e.titles[t])) += "\r\n";
+    DoorWrite(baud, port, line);
   }
 }
 
@@ -40,7 +40,7 @@ bool IsGroup(int group) { return group >= 1 && group <= kGroups; }
 
 void GroupMenu(int group, std::uint16_t baud, std::uint8_t port) {
   if (!IsGroup(group)) return;
-  for (const PaperEntry& e : kPaperCatalogue)
+  for (const PackedEntry& e : kPackedCatalogue.entries)
     if (PaperGroup(e.number) == group) WriteEntry(baud, port, e);
 }
 
@@ -53,7 +53,7 @@ void PaperSelectPrompt(std::uint16_t baud, std::uint8_t port) {
 
 int GroupPaperForKey(int group, char key) {
   if (!IsGroup(group)) return 0;
-  for (const PaperEntry& e : kPaperCatalogue)
+  for (const PackedEntry& e : kPackedCatalogue.entries)
     if (PaperGroup(e.number) == group && PaperLetter(e.number) == key)
       return e.number;
   return 0;

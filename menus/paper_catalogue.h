@@ -4,7 +4,9 @@
 // who wrote it and its title. The texts go to the caller exactly as they
 // stand here, odd spellings and double blanks included.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 
@@ -225,3 +227,110 @@ static_assert(NoLineWiderThan(78), "an 80-column screen would wrap");
 static_assert(GroupsFitTheScreen(23), "a group menu would scroll");
 
 }  // namespace catalogue_checks
+
+// The catalogue as the program holds it: its texts one after another in one
+// array, each entry's as a place in that array. A table of pointers is
+// relocated at every start, which writes the pages it fills (some 7 KiB) in
+// every visit's memory; this one stays in the program file, shared.
+namespace catalogue_packing {
+
+/// Where a text stands in the array; size 0: no text.
+struct Place {
+  std::uint16_t at = 0;
+  std::uint16_t size = 0;
+};
+
+struct PackedEntry {
+  std::uint8_t number = 0;
+  Place source, author;
+  SecondAuthor second_author = kNoSecondAuthor;
+  Place titles[3];
+  std::uint8_t indents[3] = {};
+};
+
+constexpr bool NoTextEmpty() {
+  for (const PaperEntry& e : kPaperCatalogue) {
+    if (e.source != nullptr && *e.source == '\0') return false;
+    if (e.author != nullptr && *e.author == '\0') return false;
+    for (const TitleLine& t : e.titles)
+      if (t.text != nullptr && *t.text == '\0') return false;
+  }
+  return true;
+}
+static_assert(NoTextEmpty(), "an empty text would read as none");
+
+using catalogue_checks::Length;
+
+constexpr std::size_t kEntries = std::size(kPaperCatalogue);
+
+// Each text once: the same source or author stands in many entries.
+struct Packer {
+  std::array<char, 16384> text{};
+  std::size_t used = 0;
+  std::array<Place, 5 * kEntries> placed{};
+  std::size_t places = 0;
+
+  constexpr Place Put(const char* value) {
+    const std::size_t size = Length(value);
+    if (size == 0) return {};
+    const std::string_view wanted(value, size);
+    for (std::size_t i = 0; i < places; ++i)
+      if (placed[i].size == size &&
+          std::string_view(text.data() + placed[i].at, size) == wanted)
+        return placed[i];
+    const Place place{static_cast<std::uint16_t>(used),
+                      static_cast<std::uint16_t>(size)};
+    for (const char c : wanted) text[used++] = c;
+    placed[places++] = place;
+    return place;
+  }
+
+  constexpr void Put(const PaperEntry& e, PackedEntry* p) {
+    p->number = static_cast<std::uint8_t>(e.number);
+    p->source = Put(e.source);
+    p->author = Put(e.author);
+    p->second_author = e.second_author;
+    for (std::size_t t = 0; t < 3; ++t) {
+      p->titles[t] = Put(e.titles[t].text);
+      p->indents[t] = static_cast<std::uint8_t>(e.titles[t].indent);
+    }
+  }
+};
+
+constexpr std::size_t TextSize() {
+  Packer packer;
+  PackedEntry entry;
+  for (const PaperEntry& e : kPaperCatalogue) packer.Put(e, &entry);
+  return packer.used;
+}
+
+struct PackedCatalogue {
+  std::array<char, TextSize()> text{};
+  std::array<PackedEntry, kEntries> entries{};
+};
+
+constexpr PackedCatalogue Pack() {
+  Packer packer;
+  PackedCatalogue packed;
+  for (std::size_t i = 0; i < kEntries; ++i)
+    packer.Put(kPaperCatalogue[i], &packed.entries[i]);
+  for (std::size_t at = 0; at < packed.text.size(); ++at)
+    packed.text[at] = packer.text[at];
+  return packed;
+}
+
+}  // namespace catalogue_packing
+
+using catalogue_packing::PackedEntry;
+
+/// The catalogue as group menus read it, in the order of the papers.
+inline constexpr catalogue_packing::PackedCatalogue kPackedCatalogue =
+    catalogue_packing::Pack();
+
+/// A text of a packed entry; empty for none.
+constexpr std::string_view CatalogueText(catalogue_packing::Place place) {
+  return {kPackedCatalogue.text.data() + place.at, place.size};
+}
+
+static_assert(CatalogueText(kPackedCatalogue.entries[84].titles[0]) ==
+              kPaperCatalogue[84].titles[0].text);
