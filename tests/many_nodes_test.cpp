@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <map>
@@ -34,6 +37,69 @@ std::vector<std::string> Lines(const std::string& text) {
     start = end + 2;
   }
   return lines;
+}
+
+// The settings that a console's sysop and shell rely on.
+bool Cooked(int terminal) {
+  termios now;
+  return ::tcgetattr(terminal, &now) == 0 &&
+         (now.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG) &&
+         (now.c_iflag & ICRNL) != 0;
+}
+
+TEST(ManyNodesTest, NodesOnTheBbsConsoleLeaveItAsItWasAndNeverStopOnIt) {
+  // Remote nodes whose standard input is the BBS's own terminal. Two visits
+  // that overlap (A starts, B starts, A ends, B ends) leave it as it began,
+  // though B found it as A had made it.
+  int console = -1, console_end = -1;
+  ASSERT_EQ(::openpty(&console, &console_end, nullptr, nullptr, nullptr), 0);
+  ::fcntl(console, F_SETFD, FD_CLOEXEC);
+  ::fcntl(console_end, F_SETFD, FD_CLOEXEC);
+  termios began = NewTerminalSettings();
+  ASSERT_EQ(::tcsetattr(console_end, TCSANOW, &began), 0);
+  const auto on_the_console = [&](ChildOptions* options) {
+    options->descriptors.push_back({0, console_end});
+  };
+  {
+    Visit a, b;
+    a.StartWith(on_the_console);
+    b.StartWith(on_the_console);
+    ASSERT_TRUE(a.Start());
+    ASSERT_TRUE(a.ReadUntil(kAnsiQuestionMarker, 10000));  // raw by now
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(b.ReadUntil(kAnsiQuestionMarker, 10000));  // as A made it
+    a.Type("n");
+    EXPECT_EQ(a.Wait(10000), 0);
+    b.Type("n");
+    EXPECT_EQ(b.Wait(10000), 0);
+  }
+  EXPECT_TRUE(Cooked(console_end)) << "the console was left raw";
+  ::close(console);
+  ::close(console_end);
+
+  // A BBS started as a background job: its node is in a process group that
+  // is not its terminal's foreground one. It neither stops on the terminal
+  // nor changes it, and its visit goes on.
+  Visit background;
+  background.StartWith([](ChildOptions* options) {
+    options->before_exec = [] {
+      // The session leader stays in the foreground and waits; the door
+      // runs in a process group of its own behind it.
+      const pid_t door = ::fork();
+      if (door == 0) return ::setpgid(0, 0) == 0;
+      int status = 0;
+      if (door < 0 || ::waitpid(door, &status, 0) != door) ::_exit(125);
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+    };
+  });
+  ASSERT_TRUE(background.Start()) << "the door never connected";
+  ASSERT_TRUE(background.ReadUntil(kAnsiQuestionMarker, 10000))
+      << Printable(background.Received());
+  const int terminal = background.sysop_terminal();
+  EXPECT_TRUE(Cooked(terminal)) << "a background door changed its terminal";
+  background.Type("n");
+  EXPECT_EQ(background.Wait(10000), 0);
+  EXPECT_TRUE(Cooked(terminal));
 }
 
 TEST(ManyNodesTest, FailedStartsAtOnceAppendWholeLinesToOneLog) {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -32,10 +33,18 @@ constexpr int kEscapeWaitMs = 50;
 
 std::int64_t NowMs() { return posix::MonotonicUs() / 1000; }
 
+// While the door is in the background of its terminal, a key read in local
+// mode looks this often whether it has come to the foreground.
+constexpr int kBackgroundLookMs = 1000;
+
 struct Keyboard {
   bool started = false;
   bool raw = false;
-  termios saved{};
+  termios saved{};  // as the door found the terminal
+  termios made{};   // as the door left it, raw
+  // Standard input is the door's controlling terminal and another process
+  // group is in its foreground: it is neither read nor changed.
+  bool background = false;
   bool input_ended = false;
   bool break_pending = false;
   bool break_acted_on = false;
@@ -59,12 +68,53 @@ bool KeyboardIsTheLine() {
   return posix::StdioLineOpen() || posix::KeyboardLineOpen();
 }
 
-// Waits up to timeout_ms (-1: without limit) for keyboard bytes or a signal,
-// and takes what has arrived.
 [[gnu::hot]] bool ReadsKeyboard() {
-  return !TheKeyboard().input_ended && !KeyboardIsTheLine();
+  const Keyboard& k = TheKeyboard();
+  return !k.input_ended && !k.background && !KeyboardIsTheLine();
 }
 
+// True when standard input is the door's controlling terminal with another
+// process group in its foreground (a BBS started as a background job): a
+// read would stop the door (SIGTTIN), and the settings are the foreground
+// job's.
+bool InBackground() {
+  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+  return foreground != -1 && foreground != ::getpgrp();
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         ::cfgetispeed(&a) == ::cfgetispeed(&b) &&
+         ::cfgetospeed(&a) == ::cfgetospeed(&b);
+}
+
+// Puts a terminal on standard input into raw mode, once, unless the door is
+// in its background: keys one at a time and unechoed, Ctrl-C as byte 3,
+// Enter as 13; output processing stays as it was for the sysop's screen.
+void MakeRawUnlessInBackground() {
+  Keyboard& k = TheKeyboard();
+  k.background = InBackground();
+  if (k.raw || k.background || !::isatty(STDIN_FILENO) ||
+      ::tcgetattr(STDIN_FILENO, &k.saved) != 0)
+    return;
+  termios raw = k.saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  posix::RestoreOnFatalSignal(STDIN_FILENO, k.saved);
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0 &&
+      ::tcgetattr(STDIN_FILENO, &k.made) == 0) {
+    k.raw = true;
+  } else {
+    posix::ForgetOnFatalSignal(STDIN_FILENO);
+  }
+}
+
+// Waits up to timeout_ms (-1: without limit) for keyboard bytes or a signal,
+// and takes what has arrived.
 [[gnu::hot]] void Pump(int timeout_ms) {
   Keyboard& k = TheKeyboard();
   const bool quiet = k.quiet_after_delay;
@@ -81,14 +131,20 @@ bool KeyboardIsTheLine() {
   }
   if (posix::WaitForOrSignal(read_keyboard ? STDIN_FILENO : -1, POLLIN,
                              timeout_ms) != 0) {
-    char bytes[256];
-    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (got > 0) {
-      k.input.append(bytes, static_cast<std::size_t>(got));
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      // End of file, a terminal hung up (EIO), a closed descriptor: the
-      // keyboard is gone for good and is never read again.
-      k.input_ended = true;
+    if (InBackground()) {
+      // Put in the background since (the BBS's job stopped and sent on):
+      // the keyboard is the foreground job's now.
+      k.background = true;
+    } else {
+      char bytes[256];
+      const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+      if (got > 0) {
+        k.input.append(bytes, static_cast<std::size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // End of file, a terminal hung up (EIO), a closed descriptor: the
+        // keyboard is gone for good and is never read again.
+        k.input_ended = true;
+      }
     }
   }
   if (posix::TakeInterrupt()) k.break_pending = true;
@@ -146,22 +202,7 @@ namespace posix {
   Keyboard& k = TheKeyboard();
   if (k.started) return;
   k.started = true;
-  if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &k.saved) == 0) {
-    termios raw = k.saved;
-    // Keys one at a time and unechoed; Ctrl-C comes as byte 3, Enter as 13.
-    // Output processing stays as it was for the sysop's screen.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &=
-        ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    RestoreOnFatalSignal(STDIN_FILENO, k.saved);
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-      k.raw = true;
-    } else {
-      ForgetOnFatalSignal(STDIN_FILENO);
-    }
-  }
+  MakeRawUnlessInBackground();
 }
 
 void KeyboardStopOnBreak(bool read_keyboard) {
@@ -192,7 +233,12 @@ bool KeyboardBreakPending() {
 void KeyboardShutdown() {
   Keyboard& k = TheKeyboard();
   if (k.raw) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &k.saved);
+    // Put back only over the door's own settings: a terminal changed since
+    // is another's, such as a node on the same console that found it as
+    // this door made it and has put back what it found.
+    termios now;
+    if (::tcgetattr(STDIN_FILENO, &now) == 0 && SameSettings(now, k.made))
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &k.saved);
     ForgetOnFatalSignal(STDIN_FILENO);
   }
   k.raw = false;
@@ -231,6 +277,14 @@ char LocalReadKey() {
                           "3 minutes"
                         : "the local keyboard's input ended");
       ProgramExit(kExitError);
+    }
+    if (k.background) {
+      // Local mode in the background: the keys are read once the door is
+      // in the foreground again.
+      MakeRawUnlessInBackground();
+      const int left = EscapeWaitLeft();
+      Pump(left < 0 || left > kBackgroundLookMs ? kBackgroundLookMs : left);
+      continue;
     }
     Pump(EscapeWaitLeft());
   }

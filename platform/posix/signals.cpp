@@ -121,6 +121,14 @@ void InstallSignalHandlers() {
   // A write past the file size limit then fails with EFBIG, a disk write
   // error like a full disk, instead of killing the door.
   Handle(SIGXFSZ, SIG_IGN, 0);
+  // A door in the background of its terminal (under a BBS started as a
+  // background job) never stops on it: blocked, SIGTTOU lets a write or a
+  // putting back of its settings through. The keyboard neither reads nor
+  // changes a terminal the door is in the background of.
+  sigset_t stop_on_terminal;
+  sigemptyset(&stop_on_terminal);
+  sigaddset(&stop_on_terminal, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &stop_on_terminal, nullptr);
 }
 
 bool TakeInterrupt() {

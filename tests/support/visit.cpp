@@ -324,6 +324,7 @@ bool Visit::Start(const std::vector<std::string>& environment,
     options.descriptors.push_back({1, local_.write});
     options.descriptors.push_back({2, local_.write});
   }
+  if (start_with_) start_with_(&options);
   if (const Door32Fixture* door32 = Door32())
     node_.Write(door32->name, door32->bytes);
   child_.emplace(node_.Start({Door32() != nullptr ? "DR32" : "DOOR"}, options));

@@ -129,6 +129,12 @@ class Visit {
 
   /// The BBS's drop file in place of kShortDoorSys; before Start.
   void WriteDoorSys(std::string_view bytes);
+  /// What this BBS does beyond the line when it starts the door (its
+  /// console as standard input, a process group of its own): applied to
+  /// the door's options last; before Start.
+  void StartWith(std::function<void(ChildOptions*)> change) {
+    start_with_ = std::move(change);
+  }
 
   /// Starts the door and, on a line the door calls out on, accepts its
   /// call; false when it never called. environment: further changes, as
@@ -191,6 +197,8 @@ class Visit {
   /// The descriptors a poll over many doors waits on.
   int caller_fd() const { return caller_; }
   int local_fd() const { return local_.read; }
+  /// The door's own terminal as the test sees it (-1 on a stdio line).
+  int sysop_terminal() const { return console_; }
 
  private:
   // The line's far end for the test and what FOSSIL_COM1 maps for the door.
@@ -216,6 +224,7 @@ class Visit {
   std::string received_;
   std::size_t mark_ = 0;
   std::string local_output_;
+  std::function<void(ChildOptions*)> start_with_;
   std::vector<PromptRule> rules_;
   std::vector<std::size_t> rule_scanned_;
   std::vector<std::size_t> rule_used_;
