@@ -33,6 +33,7 @@ static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide");
 struct ReadBuffer {
   std::vector<char> bytes;
   std::size_t next = 0;
+  bool ended = false;       // a read found the end: later ones would too
   std::string name;         // as opened, for the sysop log
   off_t append_start = -1;  // -1: not an append
 };
@@ -55,12 +56,11 @@ void NoteFailure(File file, int error_number) {
   NoteFailure(Buffers()[file.handle].name, std::strerror(error_number));
 }
 
-// The name of an existing file that matches name without regard to case in
-// its directory, or name itself when there is none or it exists as written.
+// The name of an existing file that matches name, which does not exist as
+// written, without regard to case in its directory; name itself when there
+// is none.
 std::string MatchCase(std::string_view name) {
   std::string path(name);
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) return path;
   const std::size_t slash = path.rfind('/');
   const std::string directory =
       slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -114,18 +114,32 @@ int OpenRegular(const std::string& path, int flags, int* error) {
 }
 
 File OpenWith(std::string_view name, int flags, int* error) {
-  const std::string path =
-      (flags & O_CREAT) ? std::string(name) : MatchCase(name);
-  const int fd = OpenRegular(path, flags, error);
-  if (fd < 0) return File{};
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  Buffers()[fd] = ReadBuffer{{}, 0, path, -1};
+  // As named first; a file of that name in another case only when there is
+  // none as written, as DOS names match.
+  std::string path(name);
+  int failure = 0;
+  int fd = OpenRegular(path, flags, &failure);
+  if (fd < 0 && failure == kFileNotFound && (flags & O_CREAT) == 0) {
+    std::string matched = MatchCase(path);
+    if (matched != path) {
+      path = std::move(matched);
+      fd = OpenRegular(path, flags, &failure);
+    }
+  }
+  if (fd < 0) {
+    if (error != nullptr) *error = failure;
+    return File{};
+  }
+  // The flags it was opened with, without O_NONBLOCK: the only status flag
+  // among them that F_SETFL changes besides O_APPEND.
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  Buffers()[fd] = ReadBuffer{{}, 0, false, path, -1};
   return File{fd};
 }
 
 ReadBuffer& Filled(File file) {
   ReadBuffer& buffer = Buffers()[file.handle];
-  if (buffer.next < buffer.bytes.size()) return buffer;
+  if (buffer.next < buffer.bytes.size() || buffer.ended) return buffer;
   // A file that never ends (a huge one with no line end in it) must not
   // hold a door that has been told to end.
   EndIfRequested();
@@ -140,6 +154,7 @@ ReadBuffer& Filled(File file) {
     RuntimeError(errno == EBADF ? kInvalidHandle : kDiskReadError);
   }
   buffer.bytes.resize(static_cast<std::size_t>(got));
+  buffer.ended = got == 0;
   return buffer;
 }
 
@@ -264,7 +279,11 @@ long long FileSize(File file) {
 
 std::string_view FileMap(File file, std::size_t size) {
   if (size == 0) return {};
-  void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.handle, 0);
+  // Populated at once: what is mapped is read whole, and one call that maps
+  // every page costs less than the faults that would map them a few at a
+  // time.
+  void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                        file.handle, 0);
   if (memory == MAP_FAILED) return {};
   return {static_cast<const char*>(memory), size};
 }

@@ -43,9 +43,10 @@ std::string InDirectory(std::string_view directory, std::string_view name) {
 // Opens the store; finding gets the file taken, or the places tried.
 platform::File OpenStoreFile(TextStoreFinding* finding) {
   platform::File file = platform::FileOpenRead(kStoreName);
-  finding->path = InDirectory(platform::CurrentDirectory(), kStoreName);
+  const std::string here = platform::CurrentDirectory();
+  finding->path = InDirectory(here, kStoreName);
   if (file.IsOpen()) return file;
-  finding->looked_in = platform::CurrentDirectory();
+  finding->looked_in = here;
 
   const std::string self = platform::SelfPath();
   const std::size_t slash = self.rfind('/');

@@ -52,12 +52,15 @@ int own_descriptors[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 int KeepAsOwnDescriptor(int fd) {
   if (fd < 0) return fd;
-  // Just below the usual limit of 1024, or halfway up a smaller one.
-  rlimit limit{};
-  const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0
-                         ? std::min<rlim_t>(limit.rlim_cur, 1024)
-                         : 1024;
-  const int floor = static_cast<int>(top > 128 ? top - 64 : top / 2);
+  // Just below the usual limit of 1024, or halfway up a smaller one; the
+  // limit asked once, as the door never changes it.
+  static const int floor = [] {
+    rlimit limit{};
+    const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0
+                           ? std::min<rlim_t>(limit.rlim_cur, 1024)
+                           : 1024;
+    return static_cast<int>(top > 128 ? top - 64 : top / 2);
+  }();
   const int moved = fd >= floor ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, floor);
   if (moved < 0) return fd;
   if (moved != fd) ::close(fd);
@@ -171,6 +174,15 @@ std::string RealPathOf(const std::string& name) {
 void ReleaseFreedMemory() { ::malloc_trim(0); }
 
 std::string SelfPath() {
+  // Found once: the self-check and the text store's search both ask, and
+  // a look at /proc/self/exe costs some microseconds.
+  static const std::string self = posix::FindSelfPath();
+  return self;
+}
+
+namespace posix {
+
+std::string FindSelfPath() {
   char path[4096];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
   if (length > 0) return std::string(path, static_cast<std::size_t>(length));
@@ -180,6 +192,8 @@ std::string SelfPath() {
   std::string found = started != nullptr ? RealPathOf(started) : std::string();
   return found.empty() ? RealPathOf(CommandArgument(0)) : found;
 }
+
+}  // namespace posix
 
 std::string PathVariable() {
   const char* path = std::getenv("PATH");

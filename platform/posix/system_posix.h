@@ -4,6 +4,7 @@
 // for its tests.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/system.h"
 
@@ -29,5 +30,9 @@ int KeepAsOwnDescriptor(int fd);
 
 /// True when fd is one of those: never the caller's line.
 bool IsOwnDescriptor(int fd);
+
+/// The program's own file, looked for anew (platform::SelfPath keeps the
+/// first answer): /proc/self/exe, else the name it was started by.
+std::string FindSelfPath();
 
 }  // namespace platform::posix

@@ -45,7 +45,8 @@ TEST(SystemTest, SelfPathIsFoundWithoutProc) {
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
           return 77;
-        const std::string found = platform::SelfPath();
+        // Looked for again: SelfPath keeps what the parent found.
+        const std::string found = platform::posix::FindSelfPath();
         [[maybe_unused]] const ssize_t put =
             ::write(report.write, found.data(), found.size());
         return 0;
