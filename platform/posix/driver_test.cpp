@@ -308,14 +308,18 @@ TEST_F(DriverTest, HangUpMidOutputIsSeenWithinAFewMillisecondsOfOutput) {
   // As the door sends: a status call before each byte. The loss shows within
   // the first buffer's worth at most.
   int sent = 0;
+  const long waits = ThreadWaits();
   const auto start = Clock::now();
   while ((Call(0x03, 0) & kCarrier) != 0 && sent < 100000) {
     Call(0x01, 0, 'z');
     ++sent;
   }
+  posix::DriverFlush();
   EXPECT_LE(sent, 4096);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
-  posix::DriverFlush();  // returns at once
+  // Nothing on the way waited for the line; the bound on the clock is for
+  // a loop that would not wait but spin.
+  EXPECT_EQ(ThreadWaits() - waits, 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(DriverTest, WriteBlockSendsAsStatusAndTransmitPerByteWould) {
@@ -425,9 +429,11 @@ TEST_F(DriverTest, WriteBlockHoldsOutputUntilFlushedAndWritesAFullBuffer) {
 TEST_F(DriverTest, WriteBlockStopsWithinABufferOfAHangUpMidOutput) {
   const Pty pty = OpenPtyPort(1);
   Forget(pty.master);
+  const long waits = ThreadWaits();
   const auto start = Clock::now();
   EXPECT_LE(FossilWriteBlock(0, std::string(100000, 'z')), 4096u);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(ThreadWaits() - waits, 0) << "waited for a line that hung up";
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
 }
 
