@@ -298,6 +298,7 @@ TEST(DoorSignalsTest, EveryWaitEndsSoonAfterASignalOrTheCallersHangUp) {
     {"the line reset in the farewell",     DoorWait::kFarewell,     kReset,  0},
     {"SIGTERM after the ANSI refusal",     DoorWait::kAnsiRefusal,  SIGTERM, 0},
     {"SIGTERM with the logs locked",       DoorWait::kLogLock,      SIGTERM, 1},
+    {"SIGTERM in a huge drop file",        DoorWait::kHugeDropFile, SIGTERM, 1},
     {"SIGINT in a huge drop file",         DoorWait::kHugeDropFile, SIGINT,  255},
     // Last: they need root for a resolver of the test's own.
     {"SIGTERM with the resolver silent",   DoorWait::kResolver,     SIGTERM, 1},
@@ -332,10 +333,19 @@ TEST(DoorSignalsTest, EveryWaitEndsSoonAfterASignalOrTheCallersHangUp) {
           EXPECT_TRUE(w.node.Read(log).starts_with("* ERROR 002 occurred on "))
               << log;
         break;
-      case DoorWait::kHugeDropFile:
-        EXPECT_NE(w.door->Output().find("^C\r\n"), std::string::npos)
-            << Printable(w.door->Output());
+      case DoorWait::kHugeDropFile: {
+        if (c.signal_number == SIGINT) {
+          EXPECT_NE(w.door->Output().find("^C\r\n"), std::string::npos)
+              << Printable(w.door->Output());
+        }
+        const std::vector<std::string> lines = w.LogLines();
+        ASSERT_EQ(lines.size(), 2u) << w.logs.Read("sysop.log");
+        EXPECT_EQ(lines[1],
+                  c.signal_number == SIGINT
+                      ? "end: exit code 255: Ctrl-Break at the local keyboard"
+                      : "end: exit code 1: hung up (SIGHUP or SIGTERM)");
         break;
+      }
       case DoorWait::kResolver: {
         // Never opened, so never shown nor logged as opened.
         EXPECT_EQ(w.door->Output().find("Fossil driver initialized"),

@@ -135,7 +135,10 @@ bool EndRequested() {
 }
 
 void EndIfRequested() {
-  if (posix::HangUpSignalled()) ProgramExit(kExitError);
+  if (posix::HangUpSignalled()) {
+    SysopLogCause("hung up (SIGHUP or SIGTERM)");
+    ProgramExit(kExitError);
+  }
   posix::KeyboardStopOnBreak(false);
 }
 
