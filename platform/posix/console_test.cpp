@@ -420,6 +420,38 @@ TEST(ConsoleKeysTest, AKeyboardThatNeverStopsIsReadOnlyAsItsKeysAreTaken) {
   EXPECT_GE(left, 60000 - 4096);
 }
 
+TEST(ConsoleKeysTest, ASequenceTooLongForAKeyIsDroppedWholeAcrossTwoReads) {
+  // The keyboard reads 256 bytes at a time: the sequence starts at 200, so
+  // the first read ends 56 bytes into it, the rest comes in the second. A
+  // sequence that long is no key, and none of it is a key either, in one
+  // read or two (a terminal's report of its features can be that long).
+  Pipe keys;
+  const std::string typed =
+      std::string(200, 'k') + "\033[" + std::string(60, '1') + "Axq";
+  ASSERT_EQ(::write(keys.write, typed.data(), typed.size()),
+            static_cast<ssize_t>(typed.size()));
+  keys.CloseWrite();
+  Pipe report;
+  ChildOptions options;
+  options.terminal = false;
+  options.descriptors = {{0, keys.read}};
+  Child child = Child::Fork(
+      [&report]() -> int {
+        report.CloseRead();
+        for (;;) {
+          const char key = platform::LocalReadKey();
+          if (key == 'q') return 0;
+          if (key != 'k')
+            SendTo(report.write,
+                   std::to_string(static_cast<unsigned char>(key)) + " ");
+        }
+      },
+      options);
+  report.CloseWrite();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(report.ReadAll(), "120 ");
+}
+
 TEST(ConsoleInputEndTest, WithALineOpenNoKeyboardIsNoKeyAndNoEnd) {
   EXPECT_EQ(WithNullKeyboard([]() -> std::string {
               int pair[2];

@@ -4,6 +4,8 @@
 
 #include "platform/posix/key_decoder.h"
 
+#include <algorithm>
+
 namespace platform::posix {
 namespace {
 
@@ -61,15 +63,24 @@ unsigned char ScanOfNumber(int number) {
   return 0;
 }
 
+// Longer than any key's sequence: one that grows past it is no key.
+constexpr std::size_t kLongestSequence = 32;
+
+bool IsParameter(char c) { return c >= 0x30 && c <= 0x3F; }
+bool IsIntermediate(char c) { return c >= 0x20 && c <= 0x2F; }
+bool IsFinal(char c) { return c >= 0x40 && c <= 0x7E; }
+
 struct Escape {
   enum Kind {
     kIncomplete,  // more bytes may still come
     kKey,         // an extended key: scan
     kUnknown,     // a whole sequence of no key we know: dropped
     kNone,        // ESC followed by something else: the Esc key itself
+    kTooLong,     // the start of a sequence too long for a key: dropped
   } kind;
   std::size_t length = 0;
   unsigned char scan = 0;
+  LongSequence rest = LongSequence::kNone;  // kTooLong: where it goes on
 };
 
 // Reads the escape sequence at the start of in (in[0] is ESC).
@@ -87,15 +98,22 @@ Escape ParseEscape(std::string_view in) {
     const unsigned char scan = ScanOf(&ExtendedKey::console, in[3]);
     return {scan ? Escape::kKey : Escape::kUnknown, 4, scan};
   }
-  // Parameter bytes, intermediate bytes, then one final byte.
+  // Parameter bytes, intermediate bytes, then one final byte, all within
+  // the longest sequence of a key: a longer one is dropped where it reaches
+  // that length, whether or not more of it has come, and its rest after.
+  const std::size_t held = std::min(in.size(), kLongestSequence);
   std::size_t end = 2;
-  while (end < in.size() && in[end] >= 0x30 && in[end] <= 0x3F) ++end;
-  while (end < in.size() && in[end] >= 0x20 && in[end] <= 0x2F) ++end;
-  if (end == in.size()) {
-    return {end < 32 ? Escape::kIncomplete : Escape::kUnknown, end};
+  while (end < held && IsParameter(in[end])) ++end;
+  const std::size_t parameters_end = end;
+  while (end < held && IsIntermediate(in[end])) ++end;
+  if (end == kLongestSequence) {
+    return {Escape::kTooLong, end, 0,
+            end == parameters_end ? LongSequence::kParameters
+                                  : LongSequence::kIntermediates};
   }
+  if (end == in.size()) return {Escape::kIncomplete};
   const char final_byte = in[end];
-  if (final_byte < 0x40 || final_byte > 0x7E) return {Escape::kUnknown, end};
+  if (!IsFinal(final_byte)) return {Escape::kUnknown, end};
   unsigned char scan = 0;
   if (final_byte == '~') {
     // The keys' numbers have two digits; a longer number is no key of ours
@@ -117,10 +135,32 @@ Escape ParseEscape(std::string_view in) {
 
 }  // namespace
 
-DecodedKeys DecodeKeys(std::string_view bytes, bool rest_is_late) {
+DecodedKeys DecodeKeys(std::string_view bytes, bool rest_is_late,
+                       LongSequence* long_sequence) {
+  LongSequence none = LongSequence::kNone;
+  LongSequence& dropping = long_sequence != nullptr ? *long_sequence : none;
   DecodedKeys decoded;
   while (decoded.used < bytes.size()) {
     const std::string_view rest = bytes.substr(decoded.used);
+    if (dropping != LongSequence::kNone) {
+      // The rest of a long sequence: its parameters, intermediates and final
+      // byte go; any other byte ends it and is read as ever.
+      const char c = rest.front();
+      if (dropping == LongSequence::kParameters && IsParameter(c)) {
+        ++decoded.used;
+        continue;
+      }
+      if (IsIntermediate(c)) {
+        dropping = LongSequence::kIntermediates;
+        ++decoded.used;
+        continue;
+      }
+      dropping = LongSequence::kNone;
+      if (IsFinal(c)) {
+        ++decoded.used;
+        continue;
+      }
+    }
     if (rest.front() == kCtrlC) {
       decoded.ctrl_c = true;
       ++decoded.used;
@@ -147,6 +187,10 @@ DecodedKeys DecodeKeys(std::string_view bytes, bool rest_is_late) {
         break;
       case Escape::kUnknown:
         decoded.used += escape.length;
+        break;
+      case Escape::kTooLong:
+        decoded.used += escape.length;
+        dropping = escape.rest;
         break;
     }
   }

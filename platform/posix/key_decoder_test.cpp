@@ -121,6 +121,10 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
     {"\033[\033[A",         false, "0 72 ", "", false},
     // Parameters that never end are not waited for.
     {"\033[" + std::string(40, '1'), false, "", "", false},
+    // Nor is a sequence too long for a key one, wherever it ends.
+    {"\033[" + std::string(40, '1') + "Az", false, "122 ", "", false},
+    {"\033[" + std::string(30, '1') + "  !Az", false, "122 ", "", false},
+    {"\033[" + std::string(30, '1') + " 1z", false, "49 122 ", "", false},
   };
   // clang-format on
   for (const Case& c : cases) Check(c);

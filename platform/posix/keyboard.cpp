@@ -51,6 +51,8 @@ struct Keyboard {
   std::string input;      // bytes read from the keyboard, not yet keys
   std::deque<char> keys;  // keys ready to be read
   std::int64_t escape_deadline = -1;  // when a lone ESC becomes the Esc key
+  // Where input leaves off in a sequence too long for a key.
+  posix::LongSequence long_sequence = posix::LongSequence::kNone;
   // The last delay saw no byte come: that stands for the key test that
   // follows it, and for nothing later.
   bool quiet_after_delay = false;
@@ -157,7 +159,8 @@ void MakeRawUnlessInBackground() {
   if (k.input.empty()) return;
   const bool late =
       k.input_ended || (k.escape_deadline >= 0 && NowMs() >= k.escape_deadline);
-  const posix::DecodedKeys decoded = posix::DecodeKeys(k.input, late);
+  const posix::DecodedKeys decoded =
+      posix::DecodeKeys(k.input, late, &k.long_sequence);
   if (decoded.ctrl_c) k.break_pending = true;
   k.keys.insert(k.keys.end(), decoded.keys.begin(), decoded.keys.end());
   k.input.erase(0, decoded.used);
