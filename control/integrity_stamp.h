@@ -12,6 +12,7 @@
 // program can so lose its symbols and debug sections to `strip` or `objcopy`
 // and still pass, while a changed byte of its code or data fails the check.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -130,15 +131,13 @@ std::string ComputeStamp(const StampLayout& layout, Read read) {
     crc = platform::Crc32(bytes, crc);
     count += bytes.size();
   };
+  // Each range without whatever part of the stamp lies in it, so that a
+  // stamp across a range's edge is no more covered than one inside it.
   const std::uint64_t stamp_end = layout.stamp_offset + kStampSize;
   for (const StampLayout::Range& range : layout.covered) {
     const std::uint64_t end = range.offset + range.size;
-    if (layout.stamp_offset >= range.offset && stamp_end <= end) {
-      add(range.offset, layout.stamp_offset);
-      add(stamp_end, end);
-    } else {
-      add(range.offset, end);
-    }
+    add(range.offset, std::min(end, layout.stamp_offset));
+    add(std::max(range.offset, stamp_end), end);
   }
   std::string stamp;
   for (const std::uint64_t value : {std::uint64_t{crc}, count & 0xFFFFFFFFu})

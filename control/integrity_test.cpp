@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "control/integrity.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,24 @@ TEST_F(IntegrityTest, TheStampCoversTheLoadedBytesButTheFileHeaderAndItself) {
   // 184.
   EXPECT_EQ(file.substr(kStampAt, kStampSize),
             std::string("\x1b\x1c\xcb\x8e\xb8\x00\x00\x00", 8));
+}
+
+TEST_F(IntegrityTest, AStampAcrossTheStartOfASegmentIsLeftOutOfItToo) {
+  for (const bool wide : {true, false}) {
+    // The loaded segment starts four bytes into the stamp, at 224.
+    std::string file = Unstamped(wide);
+    const std::size_t load = wide ? 64 : 52;
+    Put(file, load + (wide ? 8 : 4), kStampAt + 4, wide ? 8 : 4);
+    Put(file, load + (wide ? 32 : 16), kLoaded - (kStampAt + 4), wide ? 8 : 4);
+    const std::optional<std::string> stamped = WithStamp(file);
+    ASSERT_TRUE(stamped) << wide;
+    // CRC-32 of bytes 228 to 255, then their number: 28.
+    EXPECT_EQ(stamped->substr(kStampAt, kStampSize),
+              std::string("\x0c\x69\x9d\xed\x1c\x00\x00\x00", 8))
+        << wide;
+    EXPECT_TRUE(IntegrityStampValid(StampReader(*stamped))) << wide;
+    EXPECT_EQ(WithStamp(*stamped), stamped) << wide;
+  }
 }
 
 TEST_F(IntegrityTest, WhatStrippingChangesPassesInEitherClass) {
