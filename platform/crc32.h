@@ -23,7 +23,9 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define VOSK_CRC32_FOLD 1
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header is C, whose _Bool clang's C++ refuses: a clang
+// build asks the processor itself.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define VOSK_CRC32_FEATURES_FOUND 1
 #else
