@@ -497,25 +497,45 @@ TEST(ConsoleOutputTest, DirectLinesGoToTheTerminalOrStandardErrorEchoToStdout) {
   }
 }
 
+// One step of a child and the test in turn: a byte through a pipe, waited
+// for up to 5 s.
+void Tell(int fd) { SendTo(fd, "."); }
+bool Heard(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte;
+  return ::poll(&ready, 1, 5000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
 TEST(ConsoleOutputTest, HeldUntilAWaitAKeyReadOrTheEnd) {
-  Child child = Child::Fork([]() -> int {
+  // After each write the child says so and waits for the test, which first
+  // looks that nothing came: the output is held, not written per byte.
+  Pipe written, go;
+  Child child = Child::Fork([&]() -> int {
     platform::LocalWrite("a");
-    SleepMs(300);
+    Tell(written.write);
+    Heard(go.read);
     platform::Delay(1);
     platform::LocalWrite("b");
-    SleepMs(300);
+    Tell(written.write);
+    Heard(go.read);
     platform::LocalReadKey();
     platform::LocalWrite("c");
-    SleepMs(300);
+    Tell(written.write);
+    Heard(go.read);
     platform::ProgramExit(0);
   });
-  // Nothing for the first 300 ms: the output is held, not written per byte.
-  EXPECT_FALSE(child.WaitFor("a", 150));
-  EXPECT_TRUE(child.WaitFor("a", 2000));
-  EXPECT_FALSE(child.WaitFor("ab", 150));
-  EXPECT_TRUE(child.WaitFor("ab", 2000));
+  ASSERT_TRUE(Heard(written.read));
+  EXPECT_FALSE(child.WaitFor("a", 100));
+  Tell(go.write);
+  EXPECT_TRUE(child.WaitFor("a"));
+  ASSERT_TRUE(Heard(written.read));
+  EXPECT_FALSE(child.WaitFor("ab", 100));
+  Tell(go.write);
+  EXPECT_TRUE(child.WaitFor("ab"));
   child.Type("k");
-  EXPECT_FALSE(child.WaitFor("abc", 150));
+  ASSERT_TRUE(Heard(written.read));
+  EXPECT_FALSE(child.WaitFor("abc", 100));
+  Tell(go.write);
   EXPECT_EQ(child.Wait(), 0);
   // The end puts the sysop's cursor on a line of its own.
   EXPECT_EQ(child.Output(), "abc\r\n");
