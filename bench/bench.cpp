@@ -386,6 +386,8 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs,
     }
   };
   Figures door, paused, plain;
+  // Each visit's figure over that of the floor run right after it.
+  std::vector<double> per_byte_ratios;
   Delivery delivery;
   VisitPlan reading;
   reading.hang_up = settings.smoke;
@@ -394,6 +396,7 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs,
   for (int i = 0; i < settings.visits; ++i) {
     const VisitResult visit = Visit(programs, reading);
     Report("visit", visit.error);
+    const double visit_per_byte = visit.error.empty() ? PerByteNs(visit) : -1;
     if (visit.error.empty()) {
       if (delivery.segments.empty()) delivery.segments = visit.segments;
       delivery.bytes = visit.bytes;
@@ -415,15 +418,20 @@ Delivery DeliveryRows(const Settings& settings, const Programs& programs,
           ReplayPages(programs, delivery.segments, pauses ? kPausesPerKey : 0,
                       pauses && !settings.smoke ? kFarewellMs : 0);
       Report("reference pages", replay.error);
-      if (replay.error.empty())
-        (pauses ? paused : plain).Add(replay, delivery.segments);
+      if (!replay.error.empty()) continue;
+      (pauses ? paused : plain).Add(replay, delivery.segments);
+      const double replay_per_byte = PerByteNs(replay);
+      if (pauses && visit_per_byte > 0 && replay_per_byte > 0)
+        per_byte_ratios.push_back(visit_per_byte / replay_per_byte);
     }
   }
   for (const Segment& segment : delivery.segments)
     delivery.pages += segment.page ? 1 : 0;
 
+  const Spread per_byte_ratio = Of(per_byte_ratios);
   Row("delivery after start-up, CPU ns/byte", Of(door.per_byte),
-      Of(paused.per_byte), "%.1f", {Target::kRatio, 1.1, "<= 1.1x"});
+      Of(paused.per_byte), "%.1f", {Target::kRatio, 1.1, "<= 1.1x"},
+      per_byte_ratio.ok ? per_byte_ratio.median : -1);
   Row("  the line's own (no pauses)", Of(door.per_byte), Of(plain.per_byte),
       "%.1f");
   Row("  start-up part, CPU ms", Of(door.startup_ms), Of(paused.startup_ms),
