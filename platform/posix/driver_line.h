@@ -32,8 +32,11 @@ constexpr std::size_t kTransmitBufferSize = 4096;
 
 /// The line is probed for a hang-up at least this often while the door
 /// sends; the clock is read for it at every kClockEvery-th status request.
+/// The bytes between two such requests are stored in well under a
+/// microsecond, which is all they stretch the interval by; a write that
+/// has to wait for the line is followed by a probe anyway.
 constexpr std::int64_t kProbeIntervalUs = 2000;
-constexpr unsigned kClockEvery = 16;
+constexpr unsigned kClockEvery = 64;
 
 /// A line that takes no byte of output for this long has lost its caller:
 /// as long as the door waits for a key before it gives up.

@@ -342,7 +342,8 @@ TEST_F(DriverTest, WriteBlockSendsAsStatusAndTransmitPerByteWould) {
 
   std::string one_got, block_got;
   for (const std::size_t size :
-       {1, 5, 10, 15, 16, 17, 31, 4000, 95, 96, 97, 4096, 4095, 1, 10000, 3}) {
+       {1,    5,    10, 15,    16, 17, 31, 4000, 95,  96,  97,
+        4096, 4095, 1,  10000, 3,  63, 64, 65,   127, 128, 129}) {
     SCOPED_TRACE(size);
     std::string text;
     for (std::size_t i = 0; i < size; ++i)
@@ -364,7 +365,7 @@ TEST_F(DriverTest, WriteBlockSendsAsStatusAndTransmitPerByteWould) {
   one_got += ReadFor(one_pair[1], 20);
   block_got += ReadFor(block_pair[1], 20);
   EXPECT_EQ(block_got, one_got);
-  EXPECT_EQ(one_got.size(), 22578u);
+  EXPECT_EQ(one_got.size(), 23154u);
 }
 
 TEST_F(DriverTest, WriteBlockStopsAtTheByteWhoseStatusRequestSeesAHangUp) {
@@ -375,7 +376,7 @@ TEST_F(DriverTest, WriteBlockStopsAtTheByteWhoseStatusRequestSeesAHangUp) {
     std::size_t before;  // bytes sent while the caller was there
     std::size_t sent;    // of the text after the hang-up
   };
-  const Case cases[] = {{0, 15}, {3, 12}, {15, 0}, {16, 15}, {20, 11}};
+  const Case cases[] = {{0, 63}, {3, 60}, {63, 0}, {64, 63}, {70, 57}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
     for (const bool by_block : {false, true}) {
