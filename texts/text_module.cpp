@@ -12,17 +12,19 @@ namespace {
 // Lines of text on a page; the pause prompt takes the 24th screen line.
 constexpr std::size_t kPageLines = 23;
 
-// Takes the text's next line off its front, without its CR LF end.
-std::string_view TakeLine(std::string_view* text) {
-  const std::size_t end = text->find("\r\n");
-  if (end == std::string_view::npos) {
-    const std::string_view line = *text;
-    *text = {};
-    return line;
+// Takes the text's next page off its front: up to kPageLines lines with the
+// CR LF between them, as they stand in the text, but not the last one's.
+std::string_view TakePage(std::string_view* text) {
+  std::size_t end = 0;   // of the page so far
+  std::size_t rest = 0;  // where the text after it begins
+  for (std::size_t i = 0; i < kPageLines && rest < text->size(); ++i) {
+    const std::size_t line_end = text->find("\r\n", rest);
+    end = line_end == std::string_view::npos ? text->size() : line_end;
+    rest = line_end == std::string_view::npos ? text->size() : line_end + 2;
   }
-  const std::string_view line = text->substr(0, end);
-  text->remove_prefix(end + 2);
-  return line;
+  const std::string_view page = text->substr(0, end);
+  text->remove_prefix(rest);
+  return page;
 }
 
 }  // namespace
@@ -37,11 +39,9 @@ void ShowTextModule(int module, std::uint16_t baud, std::uint8_t port,
     DoorGotoXY(baud, port, 1, 1);
     // Again on every page: the prompts leave the colour to the text.
     DoorWrite(baud, port, text_color);
-    for (std::size_t i = 0; i < kPageLines && !rest.empty(); ++i) {
-      // The page's last line gets no line end; the prompt gives it one.
-      if (i > 0) DoorWrite(baud, port, "\r\n");
-      DoorWrite(baud, port, TakeLine(&rest));
-    }
+    // In one piece; the page's last line gets no line end, the prompt gives
+    // it one.
+    DoorWrite(baud, port, TakePage(&rest));
     if (rest.empty()) {
       AnyKeyPrompt(baud, port);
       break;
