@@ -160,12 +160,14 @@ bool IntegrityStampValid(Read read) {
 }
 
 /// A reader over bytes held in memory, for FindStamp and the rest: views
-/// into them, nothing copied.
+/// into them, nothing copied. A size is cut to the file's end before it is
+/// narrowed, so that a 32-bit program reads what a 64-bit one does.
 inline auto StampReader(std::string_view file) {
   return [file](std::uint64_t offset, std::uint64_t size) {
     if (offset >= file.size()) return std::string_view();
     return file.substr(static_cast<std::size_t>(offset),
-                       static_cast<std::size_t>(size));
+                       static_cast<std::size_t>(std::min<std::uint64_t>(
+                           size, file.size() - offset)));
   };
 }
 

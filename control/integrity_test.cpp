@@ -40,6 +40,12 @@ TEST_F(IntegrityTest, AStampAcrossTheStartOfASegmentIsLeftOutOfItToo) {
   }
 }
 
+TEST_F(IntegrityTest, ASizeOfFourGiBOrMoreReadsToTheFilesEndOnEveryMachine) {
+  // As a damaged 64-bit file's headers may give it; a 32-bit door read 2.
+  const std::string file = "0123456789";
+  EXPECT_EQ(StampReader(file)(1, (std::uint64_t{1} << 32) + 2), "123456789");
+}
+
 TEST_F(IntegrityTest, WhatStrippingChangesPassesInEitherClass) {
   for (const bool wide : {true, false}) {
     const std::string file = Stamped(wide);
