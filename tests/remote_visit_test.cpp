@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door32_sys.h"
 #include "tests/support/printable.h"
 #include "tests/support/screens.h"
 #include "tests/support/visit.h"
@@ -485,22 +486,32 @@ TEST(RemoteStartTest, ALineOnStandardInputIsNoKeyboardAndOnItsOutputNoScreen) {
   // The caller's socket as descriptor 0: the door has no local keyboard,
   // so the caller's bytes reach the driver alone, telnet decoded; where it
   // is standard error too (inetd's way, with no terminal), the start-up
-  // lines have no screen and never reach the caller. What the caller typed
-  // ahead, a telnet command and a Ctrl-C, is the driver's: the Ctrl-C
-  // answers the ANSI question, as any key but N does.
+  // lines have no screen and never reach the caller, also where DOOR32.SYS
+  // names the socket and the door learns it only after those lines. What
+  // the caller typed ahead, a telnet command and a Ctrl-C, is the driver's:
+  // the Ctrl-C answers the ANSI question, as any key but N does.
   struct Case {
     const char* what;
     const char* map;
     bool inetd;  // the socket on 0, 1 and 2, and no terminal
+    const char* keyword;
+    const char* drop_file;
+    std::string_view drop_bytes;
   };
+  // DOOR32.SYS naming handle 0, as Mystic writes it.
+  const Door32Fixture& mystic = kDoor32Fixtures[0];
+  ASSERT_EQ(mystic.handle, 0) << mystic.bbs;
   const Case cases[] = {
-      {"socket on standard input only", "fd:0,telnet", false},
-      {"socket on 0, 1 and 2", "fd:0", true},
+      {"socket on standard input only", "fd:0,telnet", false, "DOOR",
+       "door.sys", kShortDoorSys},
+      {"socket on 0, 1 and 2", "fd:0", true, "DOOR", "door.sys", kShortDoorSys},
+      {"socket on 0, 1 and 2, named by DOOR32.SYS", "door32", true, "DR32",
+       "door32.sys", mystic.bytes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorNode node;
-    node.Write("door.sys", kShortDoorSys);
+    node.Write(c.drop_file, c.drop_bytes);
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     const std::string typed_ahead = "\377\375B\003";
@@ -513,7 +524,7 @@ TEST(RemoteStartTest, ALineOnStandardInputIsNoKeyboardAndOnItsOutputNoScreen) {
     for (const int fd : {1, 2})
       options.descriptors.push_back({fd, c.inetd ? pair[1] : local.write});
     options.environment = {std::string("FOSSIL_COM1=") + c.map};
-    Child door = node.Start({"DOOR"}, options);
+    Child door = node.Start({c.keyword}, options);
     ::close(pair[1]);
     local.CloseWrite();
     const std::string received =

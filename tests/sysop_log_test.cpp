@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/door32_sys.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/printable.h"
 #include "tests/support/private_resolver.h"
@@ -291,7 +293,8 @@ TEST(SysopLogTest, TheStartLineSaysWhatTheDropFileGaveAndWhenItMayBeStale) {
 // make one (root, as in CI). The door's exit code; 125 when the namespace
 // could not be made.
 int RunWithoutSystemLog(const DoorNode& node, const TempDir& var_tmp,
-                        ChildOptions options, std::optional<Child>* door) {
+                        ChildOptions options, std::optional<Child>* door,
+                        const std::string& keyword = "DOOR") {
   options.environment.push_back("VOSK11D_LOG");
   const std::string plain = var_tmp.File(".not-a-socket");
   var_tmp.Write(".not-a-socket", "");
@@ -305,60 +308,85 @@ int RunWithoutSystemLog(const DoorNode& node, const TempDir& var_tmp,
       return false;
     return ::mount(over.c_str(), "/var/tmp", nullptr, MS_BIND, nullptr) == 0;
   };
-  door->emplace(node.Start({"DOOR"}, options));
+  door->emplace(node.Start({keyword}, options));
   return (*door)->Wait(8000);
 }
 
 TEST(SysopLogTest, WithoutASystemLogTheCauseIsOnStandardErrorOrInVarTmp) {
+  // Standard error takes the log unless it is the caller's: a terminal, or
+  // the socket on 0, 1 and 2 that DOOR32.SYS names as handle 0 (inetd's
+  // way), which the caller reads.
+  enum class Stderr { kCallersTerminal, kPipe, kCallersSocket };
   struct Case {
     const char* map;
-    bool stderr_pipe;  // else standard error is the caller's terminal
+    Stderr stderr_is;
     const char* end;
   };
   const Case cases[] = {
-      {"stdio", false,
+      {"stdio", Stderr::kCallersTerminal,
        "end: exit code 1: text store vosk11d.ovr not found (looked in: "},
-      {"tcp:127.0.0.1", true,
+      {"tcp:127.0.0.1", Stderr::kPipe,
        "end: exit code 1: FOSSIL_COM1=tcp:127.0.0.1: not a port setting"},
+      {"door32", Stderr::kCallersSocket,
+       "end: exit code 1: text store vosk11d.ovr not found (looked in: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.map);
+    const bool stderr_pipe = c.stderr_is == Stderr::kPipe;
+    const bool on_socket = c.stderr_is == Stderr::kCallersSocket;
+    const std::string keyword = on_socket ? "DR32" : "DOOR";
     DoorNode node;
     node.Write("door.sys", kShortDoorSys);
-    if (std::string(c.map) == "stdio") fs::remove(node.File("vosk11d.ovr"));
+    // DOOR32.SYS naming handle 0, as Mystic writes it.
+    node.Write("door32.sys", kDoor32Fixtures[0].bytes);
+    ASSERT_EQ(kDoor32Fixtures[0].handle, 0);
+    if (!stderr_pipe) fs::remove(node.File("vosk11d.ovr"));
     TempDir var_tmp;
     Pipe err;
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     ChildOptions options;
     options.environment = {"FOSSIL_COM1=" + std::string(c.map)};
-    if (c.stderr_pipe) options.descriptors = {{2, err.write}};
+    if (stderr_pipe) options.descriptors = {{2, err.write}};
+    if (on_socket) {
+      options.terminal = false;
+      options.descriptors = {{0, pair[1]}, {1, pair[1]}, {2, pair[1]}};
+    }
     std::optional<Child> door;
-    const int code = RunWithoutSystemLog(node, var_tmp, options, &door);
+    const int code =
+        RunWithoutSystemLog(node, var_tmp, options, &door, keyword);
+    ::close(pair[1]);
     if (code == 125) GTEST_SKIP() << "no mount namespace may be made here";
     EXPECT_EQ(code, 1);
     err.CloseWrite();
     const std::string file =
         var_tmp.Read("vosk11d-" + std::to_string(::geteuid()) + ".log");
-    const std::string text = c.stderr_pipe ? err.ReadAll() : file;
+    const std::string text = stderr_pipe ? err.ReadAll() : file;
     const std::string id = "vosk11d[" + std::to_string(door->pid()) + "]: ";
     const std::string first = text.substr(0, text.find('\n'));
     EXPECT_NE(first.find(id + "the system log cannot be reached (/dev/log: "),
               std::string::npos)
         << text;
-    EXPECT_TRUE(first.ends_with(c.stderr_pipe
+    EXPECT_TRUE(first.ends_with(stderr_pipe
                                     ? "): the sysop log is written to "
                                       "standard error"
                                     : "): the sysop log is written to "
                                       "/var/tmp/vosk11d-" +
                                           std::to_string(::geteuid()) + ".log"))
         << first;
-    EXPECT_NE(text.find(id + "start: keyword DOOR, in "), std::string::npos)
+    EXPECT_NE(text.find(id + "start: keyword " + keyword + ", in "),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find(id + c.end), std::string::npos) << text;
-    if (c.stderr_pipe) {
+    if (stderr_pipe) {
       EXPECT_EQ(file, "") << "standard error took it all";
     } else {
-      EXPECT_EQ(Printable(door->Output()), "") << "nothing to the caller";
+      const std::string caller =
+          on_socket ? ReadUntilMarker(pair[0], "never sent", 2000)
+                    : door->Output();
+      EXPECT_EQ(Printable(caller), "") << "nothing to the caller";
     }
+    ::close(pair[0]);
   }
 }
 

@@ -349,20 +349,10 @@ namespace {
 // Empty when fd is a connected stream socket that the BBS passed; otherwise
 // what it is instead, in words.
 std::string NotAConnectedSocket(int fd) {
-  const std::string name = "descriptor " + std::to_string(fd);
   if (fd < 0) return "the drop file names no descriptor";
   if (std::string not_passed = NotPassedDescriptor(fd); !not_passed.empty())
     return not_passed;
-  int type = 0;
-  socklen_t size = sizeof type;
-  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0)
-    return name + " is not a socket";
-  if (type != SOCK_STREAM) return name + " is not a stream socket";
-  sockaddr_storage peer{};
-  socklen_t peer_size = sizeof peer;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0)
-    return name + " is a socket with nobody at its other end";
-  return {};
+  return NotAConnectedStreamSocket(fd);
 }
 
 }  // namespace

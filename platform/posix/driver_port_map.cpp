@@ -3,6 +3,7 @@
 
 #include "platform/posix/driver_port_map.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
@@ -135,22 +136,48 @@ bool SameFile(int a, int b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string NotAConnectedStreamSocket(int fd) {
+  const std::string name = "descriptor " + std::to_string(fd);
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0)
+    return name + " is not a socket";
+  if (type != SOCK_STREAM) return name + " is not a stream socket";
+  sockaddr_storage peer{};
+  socklen_t peer_size = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0)
+    return name + " is a socket with nobody at its other end";
+  return {};
+}
+
+bool LineMayBe(const PortMapping& mapping, int fd) {
+  switch (mapping.kind) {
+    case LineKind::kStdio:
+      return true;
+    case LineKind::kFd:
+      return SameFile(mapping.fd, fd);
+    case LineKind::kDoor32:
+      return NotAConnectedStreamSocket(STDIN_FILENO).empty() &&
+             SameFile(STDIN_FILENO, fd);
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 // True when some port is mapped to a line that may turn out to be one of
-// the door's standard descriptors: stdio (the three of them), door32 while
-// standard input is a terminal, or fd:N for the same file as one of fds.
+// the door's standard descriptors: door32 while standard input is a
+// terminal, or a line that LineMayBe one of fds.
 bool StandardIsMapped(std::initializer_list<int> fds) {
   for (const int com : MappedPorts()) {
     const std::optional<PortMapping> mapping =
         ParsePortMapping(com, PortMapValue(com));
     if (!mapping) continue;
-    if (mapping->kind == LineKind::kStdio ||
-        (mapping->kind == LineKind::kDoor32 && ::isatty(STDIN_FILENO) == 1))
+    if (mapping->kind == LineKind::kDoor32 && ::isatty(STDIN_FILENO) == 1)
       return true;
-    if (mapping->kind == LineKind::kFd)
-      for (const int fd : fds)
-        if (SameFile(mapping->fd, fd)) return true;
+    for (const int fd : fds)
+      if (LineMayBe(*mapping, fd)) return true;
   }
   return false;
 }

@@ -61,17 +61,29 @@ inline constexpr std::string_view kNotAPortSetting =
 /// True when the two descriptors are the same open file (one socket).
 bool SameFile(int a, int b);
 
+/// Empty when fd is a connected stream socket; otherwise what it is
+/// instead, in words ("descriptor 5 is not a socket").
+std::string NotAConnectedStreamSocket(int fd);
+
+/// True when the line of mapping is, or may turn out to be, the open file
+/// at fd, one of the door's standard descriptors: stdio is all three, fd:N
+/// is N's file, and door32 is a connected stream socket on standard input
+/// (inetd's way, the drop file naming handle 0), with whatever else is that
+/// socket. The drop file is read only after the start-up lines, so door32
+/// is judged from what the descriptors are.
+bool LineMayBe(const PortMapping& mapping, int fd);
+
 /// True when some FOSSIL_COM<n> maps a port to standard input and output,
 /// to door32 while standard input is a terminal (the line may turn out to
-/// be that terminal), or to fd:N for the same file as standard output or
-/// error (a socket on 0, 1 and 2): the screen the program sees is then the
-/// caller's, so nothing written straight to the screen before the banner
-/// may go there.
+/// be that terminal), or to a line that may be standard output or error
+/// (LineMayBe: a socket on 0, 1 and 2): the screen the program sees is
+/// then the caller's, so nothing written straight to the screen before the
+/// banner may go there.
 bool StdioIsMapped();
 
-/// The same for standard input: stdio, door32 on a terminal, or fd:N for
-/// the same file as standard input. The keyboard is then the caller's
-/// line, and is not read.
+/// The same for standard input: stdio, door32 on a terminal, or a line
+/// that may be standard input. The keyboard is then the caller's line, and
+/// is not read.
 bool KeyboardIsMapped();
 
 }  // namespace platform::posix

@@ -227,11 +227,7 @@ bool StandardErrorTakesTheLog() {
   for (const int com : MappedPorts()) {
     const std::optional<posix::PortMapping> mapping =
         posix::ParsePortMapping(com, posix::PortMapValue(com));
-    if (!mapping) continue;
-    if (mapping->kind == posix::LineKind::kStdio) return false;
-    if (mapping->kind == posix::LineKind::kFd &&
-        posix::SameFile(mapping->fd, STDERR_FILENO))
-      return false;
+    if (mapping && posix::LineMayBe(*mapping, STDERR_FILENO)) return false;
   }
   return true;
 }
