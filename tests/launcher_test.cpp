@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/printable.h"
 #include "tests/support/screens.h"
 #include "tests/support/visit.h"
@@ -53,9 +56,11 @@ class LauncherTest : public ::testing::Test {
   // Runs the command line through the shell, in the BBS's directory, on a
   // terminal that is the caller's, as a BBS's stdio mode does.
   Child Start(const std::string& command_line,
-              const std::vector<std::string>& environment = {}) {
+              const std::vector<std::string>& environment = {},
+              std::function<bool()> before_exec = {}) {
     ChildOptions options;
     options.directory = bbs_.path();
+    options.before_exec = std::move(before_exec);
     WithoutPortMap(&options);
     options.environment.push_back("VOSK11D_LOG=" + bbs_.File("sysop.log"));
     for (const std::string& setting : environment)
@@ -65,6 +70,15 @@ class LauncherTest : public ::testing::Test {
   }
 
   static std::string Launcher() { return prefix_->File("bin/vosk11d-node"); }
+  // A copy of the launcher with no door beside it, which writes its
+  // refusals itself.
+  std::string LauncherAlone() {
+    const std::string copy = bbs_.File("alone/vosk11d-node");
+    EXPECT_EQ(::mkdir(bbs_.File("alone").c_str(), 0755), 0);
+    bbs_.Write("alone/vosk11d-node", prefix_->Read("bin/vosk11d-node"));
+    EXPECT_EQ(::chmod(copy.c_str(), 0755), 0);
+    return copy;
+  }
 
   // A caller on the terminal answers the ANSI question, takes the colour
   // screen's choice, and leaves the main menu with X: exit code 0.
@@ -342,16 +356,12 @@ TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
 }
 
 TEST_F(LauncherTest, ARefusalWritesTheDirectorysControlBytesEscaped) {
-  // A copy of the launcher with no door beside it writes the line itself.
-  ASSERT_EQ(::mkdir(bbs_.File("alone").c_str(), 0755), 0);
-  bbs_.Write("alone/vosk11d-node", prefix_->Read("bin/vosk11d-node"));
-  ASSERT_EQ(::chmod(bbs_.File("alone/vosk11d-node").c_str(), 0755), 0);
   const struct {
     const char* what;
     std::string launcher;
-  } cases[] = {{"through the door's log writer", Launcher()},
-               {"the launcher's own, where the door cannot run",
-                bbs_.File("alone/vosk11d-node")}};
+  } cases[] = {
+      {"through the door's log writer", Launcher()},
+      {"the launcher's own, where the door cannot run", LauncherAlone()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     bbs_.Write("sysop.log", "");
@@ -365,6 +375,23 @@ TEST_F(LauncherTest, ARefusalWritesTheDirectorysControlBytesEscaped) {
         << Printable(log);
     EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
   }
+}
+
+TEST_F(LauncherTest, ARefusalOfItsOwnIsNeverHeldByAStuckSystemLog) {
+  // With no door beside it and no VOSK11D_LOG, the launcher hands its line
+  // to the system log itself, which takes nothing: the line is lost, the
+  // launcher is not.
+  SystemLogListener system_log;
+  if (!system_log.CanStandIn())
+    GTEST_SKIP() << "no mount namespace of a child's own may be made here";
+  system_log.StopReading();
+  Child launcher = Start(LauncherAlone() + " e/2 fd:3", {"VOSK11D_LOG"},
+                         system_log.StandIn());
+  // A bound of a second or so, well within this wait.
+  EXPECT_EQ(launcher.Wait(8000), 1);
+  EXPECT_NE(launcher.Output().find("vosk11d-node: no such directory: e/2"),
+            std::string::npos)
+      << Printable(launcher.Output());
 }
 
 }  // namespace

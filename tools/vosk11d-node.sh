@@ -79,7 +79,9 @@ refuse() {
       printf '%s vosk11d[%s]: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$$" \
         "$line" >>"$log" 2>/dev/null
     else
-      logger -t vosk11d -p user.err -- "$line" 2>/dev/null
+      # A system log that takes nothing (stuck, restarting) would hold
+      # logger for ever: the line is given a second, then lost.
+      timeout 1 logger -t vosk11d -p user.err -- "$line" 2>/dev/null
     fi
   fi
   case "$check${2:-}" in
