@@ -38,10 +38,10 @@ bool EmsCopyIn(EmsHandle handle, std::size_t offset, const char* bytes,
 
 /// Fills the handle's pages, from the start of its first, with the first
 /// size bytes of file, as reading the file into them would. False when the
-/// file cannot be read or size is beyond the pages. The manager may take the
-/// file's own pages instead of copying them, so that a change made to the
-/// file in place afterwards can show in what is copied out: a reader checks
-/// what it gets. The file may be closed afterwards.
+/// file cannot be read or size is beyond the pages. The manager may read
+/// the file at each copy out instead of copying it in, so that a change made
+/// to the file in place afterwards can show in what is copied out: a reader
+/// checks what it gets. The file may be closed afterwards.
 bool EmsLoadFile(EmsHandle handle, File file, std::uint64_t size);
 
 /// Copies size bytes out of the handle's pages, from offset, into buffer.

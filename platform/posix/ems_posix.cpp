@@ -3,23 +3,28 @@
 // always installed, with room for 2048 pages of 16 KiB (32 MiB).
 //
 // Pages are reserved address space that costs nothing until written, and a
-// file loaded into them is mapped there read-only rather than copied: the
-// text store then sits once in the page cache for every node, and a store
-// replaced by rename, as installs do, leaves the running doors their old
-// one. A store cut short in place faults on the missing pages; the copy out
-// catches that fault and fails like a read error.
+// file loaded into them is not copied there: a copy out reads its bytes
+// from a descriptor of the door's own. The text store then sits once in the
+// page cache for every node, mapped into none of them (a mapping counts in
+// each node's size as many of the file's pages as a fault happens to map),
+// and a store replaced by rename, as installs do, leaves the running doors
+// their old one. A store cut short in place fails the copy of what it lost
+// like a read error.
 
 #include "platform/posix/ems_posix.h"
 
-#include <setjmp.h>
-#include <signal.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
 #include "platform/ems.h"
+#include "platform/posix/system_posix.h"
 
 namespace platform {
 namespace {
@@ -31,8 +36,8 @@ constexpr std::uint16_t kPageFrameSegment = 0xE000;
 struct Pages {
   char* memory = nullptr;
   std::size_t size = 0;
-  bool file = false;  // a file is mapped over the start, read-only
-  bool writable = true;
+  int file = -1;  // a file loaded over the start, read at each copy out
+  std::size_t file_size = 0;
 };
 
 struct Manager {
@@ -55,29 +60,24 @@ Pages* Region(EmsHandle handle, std::size_t offset, std::size_t size) {
   return &pages;
 }
 
-sigjmp_buf* bus_error_exit = nullptr;
-struct sigaction saved_bus_action;
-
-void OnBusError(int) { siglongjmp(*bus_error_exit, 1); }
-
-// Copies out of a mapped file; false when the file no longer holds those
-// bytes (cut short since it was mapped), which faults with SIGBUS.
-bool CopyOutOfFile(const char* from, char* to, std::size_t size) {
-  sigjmp_buf exit;
-  if (sigsetjmp(exit, 1) != 0) {
-    ::sigaction(SIGBUS, &saved_bus_action, nullptr);
-    bus_error_exit = nullptr;
-    return false;
+// Reads size bytes of fd from offset; false when the file no longer holds
+// them all (cut short since it was loaded) or cannot be read.
+bool ReadAllAt(int fd, std::size_t offset, char* to, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, to, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got;
+    offset += static_cast<std::size_t>(got);
+    size -= static_cast<std::size_t>(got);
   }
-  bus_error_exit = &exit;
-  struct sigaction guard {};
-  guard.sa_handler = OnBusError;
-  sigemptyset(&guard.sa_mask);
-  ::sigaction(SIGBUS, &guard, &saved_bus_action);
-  std::memcpy(to, from, size);
-  ::sigaction(SIGBUS, &saved_bus_action, nullptr);
-  bus_error_exit = nullptr;  // exit is gone once this returns
   return true;
+}
+
+void ForgetFile(Pages* pages) {
+  if (pages->file >= 0) ::close(pages->file);
+  pages->file = -1;
+  pages->file_size = 0;
 }
 
 }  // namespace
@@ -112,12 +112,14 @@ bool EmsLoadFile(EmsHandle handle, File file, std::uint64_t size) {
       static_cast<std::uint64_t>(status.st_size) < size)
     return false;
   if (size == 0) return true;
-  // Over the reserved pages, so that the handle stays one piece of memory.
-  if (::mmap(pages->memory, static_cast<std::size_t>(size), PROT_READ,
-             MAP_PRIVATE | MAP_FIXED, file.handle, 0) == MAP_FAILED)
-    return false;
-  pages->file = true;
-  pages->writable = false;
+  // A descriptor of the door's own, so that the file may be closed and
+  // no fd:N can name it as a line.
+  const int kept =
+      posix::KeepAsOwnDescriptor(::fcntl(file.handle, F_DUPFD_CLOEXEC, 0));
+  if (kept < 0) return false;
+  ForgetFile(pages);
+  pages->file = kept;
+  pages->file_size = static_cast<std::size_t>(size);
   return true;
 }
 
@@ -125,11 +127,12 @@ bool EmsCopyIn(EmsHandle handle, std::size_t offset, const char* bytes,
                std::size_t size) {
   Pages* pages = Region(handle, offset, size);
   if (pages == nullptr) return false;
-  if (!pages->writable) {
-    // The mapping is private: what is written stays in this process.
-    if (::mprotect(pages->memory, pages->size, PROT_READ | PROT_WRITE) != 0)
+  if (pages->file >= 0) {
+    // What is written stays in expanded memory: the file is copied in
+    // first, and read no more.
+    if (!ReadAllAt(pages->file, 0, pages->memory, pages->file_size))
       return false;
-    pages->writable = true;
+    ForgetFile(pages);
   }
   std::memcpy(pages->memory + offset, bytes, size);
   return true;
@@ -139,14 +142,20 @@ bool EmsCopyOut(EmsHandle handle, std::size_t offset, char* buffer,
                 std::size_t size) {
   const Pages* pages = Region(handle, offset, size);
   if (pages == nullptr) return false;
-  if (pages->file) return CopyOutOfFile(pages->memory + offset, buffer, size);
-  std::memcpy(buffer, pages->memory + offset, size);
+  std::size_t from_file = 0;
+  if (pages->file >= 0 && offset < pages->file_size) {
+    from_file = std::min(size, pages->file_size - offset);
+    if (!ReadAllAt(pages->file, offset, buffer, from_file)) return false;
+  }
+  std::memcpy(buffer + from_file, pages->memory + offset + from_file,
+              size - from_file);
   return true;
 }
 
 void EmsFree(EmsHandle handle) {
   const auto found = EmsManager().handles.find(handle.id);
   if (found == EmsManager().handles.end()) return;
+  ForgetFile(&found->second);
   ::munmap(found->second.memory, found->second.size);
   EmsManager().pages_in_use -= found->second.size / kEmsPageSize;
   EmsManager().handles.erase(found);
