@@ -291,6 +291,17 @@ TEST(InstallTest, TheDebianPackageHoldsTheSameAndItsProgramRuns) {
   ASSERT_EQ(RunTool({"/usr/bin/dpkg-deb", "-x", deb.string(), root}, &output),
             0)
       << output;
+  // The folder is make package's; a package in it that was built from other
+  // sources (left from an earlier build, or one the next build replaces)
+  // would fail below on whichever file differs first, a man page as well
+  // as the program, and pass once it is built again.
+  const fs::path source(VOSK_SOURCE_DIR);
+  for (const char* file : {"README.md", "docs/sysop-guide.md"}) {
+    ASSERT_TRUE(FileBytes(fs::path(root) / "usr/share/doc/vosk11d" / file) ==
+                FileBytes(source / file))
+        << deb << " was not built from these sources (its " << file
+        << " differs): make package again";
+  }
   ExpectInstalledFiles(fs::path(root) / "usr", "/usr", true);
   EXPECT_TRUE(fs::exists(root + "/usr/share/doc/vosk11d/changelog.gz"));
   ExpectStartsAndFindsItsStore({root + "/usr/bin/vosk11d"}, "/nonexistent");

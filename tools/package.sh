@@ -22,6 +22,10 @@ mkdir -p "$output"
 output=$(cd "$output" && pwd)
 work=$output/src
 rm -rf "$work"
+# What an earlier build left goes first: while this one runs, or after it
+# fails, the folder holds no package of other sources for a test to take as
+# this one.
+rm -f "$output"/vosk11d_* "$output"/vosk11d-dbgsym_* "$output"/build.log
 mkdir -p "$work/vosk11d"
 # The sources as a release holds them: no build trees, no git, nothing of
 # this run, each file with the same mode and date whoever unpacked them.
