@@ -3,6 +3,7 @@
 // a shell runs one short command line in the BBS's own directory.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -55,16 +55,17 @@ class LauncherTest : public ::testing::Test {
 
   // Runs the command line through the shell, in the BBS's directory, on a
   // terminal that is the caller's, as a BBS's stdio mode does.
+  // change: what this BBS does otherwise, applied last.
   Child Start(const std::string& command_line,
               const std::vector<std::string>& environment = {},
-              std::function<bool()> before_exec = {}) {
+              const std::function<void(ChildOptions*)>& change = {}) {
     ChildOptions options;
     options.directory = bbs_.path();
-    options.before_exec = std::move(before_exec);
     WithoutPortMap(&options);
     options.environment.push_back("VOSK11D_LOG=" + bbs_.File("sysop.log"));
     for (const std::string& setting : environment)
       options.environment.push_back(setting);
+    if (change) change(&options);
     // The shell is this machine's own: it runs under no emulator.
     return Child::Spawn({"/bin/sh", "-c", command_line}, options);
   }
@@ -355,6 +356,27 @@ TEST_F(LauncherTest, RefusesAMissingDirectoryOrPortMapWithExitCode1) {
   }
 }
 
+TEST_F(LauncherTest, ARefusalOnDoor32WritesNothingOnInetdsSocket) {
+  // The caller's socket on 0, 1 and 2, which DOOR32.SYS names as handle 0:
+  // standard error is the caller's, as a terminal on standard input may be.
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Child launcher =
+      Start(Launcher() + " e/2/temp door32 DR32", {}, [&](ChildOptions* o) {
+        o->terminal = false;
+        o->descriptors = {{0, pair[1]}, {1, pair[1]}, {2, pair[1]}};
+      });
+  ::close(pair[1]);
+  EXPECT_EQ(launcher.Wait(5000), 1);
+  EXPECT_NE(bbs_.Read("sysop.log")
+                .find("]: vosk11d-node: no such directory: e/2/temp\n"),
+            std::string::npos)
+      << bbs_.Read("sysop.log");
+  EXPECT_EQ(Printable(ReadUntilMarker(pair[0], "never sent", 2000)), "")
+      << "nothing to the caller";
+  ::close(pair[0]);
+}
+
 TEST_F(LauncherTest, ARefusalWritesTheDirectorysControlBytesEscaped) {
   const struct {
     const char* what;
@@ -385,8 +407,9 @@ TEST_F(LauncherTest, ARefusalOfItsOwnIsNeverHeldByAStuckSystemLog) {
   if (!system_log.CanStandIn())
     GTEST_SKIP() << "no mount namespace of a child's own may be made here";
   system_log.StopReading();
-  Child launcher = Start(LauncherAlone() + " e/2 fd:3", {"VOSK11D_LOG"},
-                         system_log.StandIn());
+  Child launcher =
+      Start(LauncherAlone() + " e/2 fd:3", {"VOSK11D_LOG"},
+            [&](ChildOptions* o) { o->before_exec = system_log.StandIn(); });
   // A bound of a second or so, well within this wait.
   EXPECT_EQ(launcher.Wait(8000), 1);
   EXPECT_NE(launcher.Output().find("vosk11d-node: no such directory: e/2"),

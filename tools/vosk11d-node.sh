@@ -66,8 +66,9 @@ escaped() {
 # A refusal: one line to the sysop log (the file VOSK11D_LOG names, or the
 # system log) and to standard error, which on stdio (the port map, the
 # second argument) is the caller's screen and is left alone there, as it is
-# on door32 where standard input is a terminal (the line it falls back to).
-# A check (--check) is the sysop's at a shell: it is always told there.
+# on door32 where standard input is a terminal (the line it falls back to)
+# or a socket (inetd's, on 0, 1 and 2, which the drop file names as handle
+# 0). A check (--check) is the sysop's at a shell: it is always told there.
 refuse() {
   # The door's own log writer, which knows where the lines go when there is
   # no system log; the script's own only when the door cannot run.
@@ -86,7 +87,9 @@ refuse() {
   fi
   case "$check${2:-}" in
     stdio | stdio,*) ;;
-    door32 | door32,*) [ -t 0 ] || printf '%s: %s\n' "$name" "$1" >&2 ;;
+    door32 | door32,*)
+      [ -t 0 ] || [ -S /dev/stdin ] || printf '%s: %s\n' "$name" "$1" >&2
+      ;;
     *) printf '%s: %s\n' "$name" "$1" >&2 ;;
   esac
   exit 1
