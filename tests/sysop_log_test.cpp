@@ -454,14 +454,20 @@ TEST(SysopLogTest, ControlBytesInLoggedValuesAreWrittenEscaped) {
           "/node\\n\\x1b[2Jvosk11d[1]: \\xe9: read door.sys "))
           << Printable(text);
     } else if (std::string(c.what) == "a drop file's field") {
-      EXPECT_EQ(lines[0],
-                c.first + where +
-                    ": read door32.sys (door32.sys), 0 s old: caller \"ann\", "
-                    "COM1, 19200 baud, remote; VOSK11D_TIME_LEFT=on: line 9 "
-                    "\"\\x1b[2J\\x9b\" of door32.sys is no time left that "
-                    "makes sense (0, negative or more than a day), so none "
-                    "is kept")
-          << Printable(text);
+      // The drop file's age, just written: seconds, however slow the machine.
+      const std::string read =
+          c.first + where + ": read door32.sys (door32.sys), ";
+      const std::string gave =
+          " s old: caller \"ann\", COM1, 19200 baud, remote; "
+          "VOSK11D_TIME_LEFT=on: line 9 \"\\x1b[2J\\x9b\" of door32.sys is "
+          "no time left that makes sense (0, negative or more than a day), "
+          "so none is kept";
+      ASSERT_TRUE(lines[0].starts_with(read)) << Printable(text);
+      ASSERT_TRUE(lines[0].ends_with(gave)) << Printable(text);
+      const std::string age = lines[0].substr(
+          read.size(), lines[0].size() - read.size() - gave.size());
+      EXPECT_FALSE(age.empty());
+      EXPECT_EQ(age.find_first_not_of("0123456789"), std::string::npos) << age;
     } else {
       EXPECT_TRUE(lines[0].starts_with(c.first + where)) << Printable(text);
     }
