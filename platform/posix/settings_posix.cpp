@@ -69,9 +69,12 @@ void SettingsLoad() {
                                std::string(variable.substr(equals + 1)));
   }
   SettingsSource source;
-  const char* named = std::getenv("VOSK11D_CONF");
-  source.file = named != nullptr && *named != '\0' ? std::string(named)
-                                                   : std::string(kSettingsFile);
+  // The file named as every setting is taken: by the environment's last
+  // VOSK11D_CONF where it holds two, as a shell's last assignment wins.
+  source.file = std::string(kSettingsFile);
+  for (const auto& [name, value] : environment)
+    if (name == "VOSK11D_CONF")
+      source.file = value.empty() ? std::string(kSettingsFile) : value;
   std::string text;
   std::string failure;
   SettingsEntries file;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+extern char** environ;
+
 #include "platform/settings.h"
 #include "tests/support/child_process.h"
 
@@ -80,6 +82,24 @@ TEST_F(SettingsLoadTest, WithoutVosk11dConfTheFileIsEtcVosk11dConf) {
   ::setenv("VOSK11D_CONF", "", 1);
   SettingsLoad();
   EXPECT_EQ(Settings().file, "/etc/vosk11d.conf");
+}
+
+TEST_F(SettingsLoadTest,
+       AnEnvironmentWithTwoVosk11dConfsNamesTheFileByItsLast) {
+  // As Setting("VOSK11D_CONF") says, so that --setting and the file read
+  // agree.
+  dir_.Write("node.conf", "VOSK11D_LOCAL_COPY=off\n");
+  const std::string first = "VOSK11D_CONF=" + dir_.File("first.conf");
+  const std::string last = "VOSK11D_CONF=" + dir_.File("node.conf");
+  char* twice[] = {const_cast<char*>(first.c_str()),
+                   const_cast<char*>(last.c_str()), nullptr};
+  char** const saved = environ;
+  environ = twice;
+  SettingsLoad();
+  environ = saved;
+  EXPECT_EQ(Setting("VOSK11D_CONF"), dir_.File("node.conf"));
+  EXPECT_EQ(Settings().file, dir_.File("node.conf"));
+  EXPECT_EQ(Setting("VOSK11D_LOCAL_COPY"), "off");
 }
 
 }  // namespace

@@ -77,15 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string file = std::filesystem::current_path() / "settings.conf";
   WriteFile("settings.conf", file_text);
 
-  // The environment, the settings file named first: the door reads
-  // VOSK11D_CONF as the C library does, the first of the name.
-  std::vector<std::string> variables = {"VOSK11D_CONF=" + file};
+  // The environment, the settings file named last: the door takes
+  // VOSK11D_CONF, as every setting, from the last of the name.
+  std::vector<std::string> variables;
   for (std::size_t start = 0; start < environment.size();) {
     const std::size_t end =
         std::min(environment.find('\n', start), environment.size());
     variables.emplace_back(environment.substr(start, end - start));
     start = end + 1;
   }
+  variables.push_back("VOSK11D_CONF=" + file);
   std::vector<char*> pointers;
   for (std::string& variable : variables) pointers.push_back(variable.data());
   pointers.push_back(nullptr);
