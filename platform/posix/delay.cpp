@@ -177,10 +177,13 @@ constexpr int kLongDelayLookMs = 250;
 [[gnu::noinline]] void LongDelay(int milliseconds) {
   const std::int64_t end_us = posix::MonotonicUs() + milliseconds * 1000LL;
   for (;;) {
+    const bool told_to_end = posix::HangUpSignalled() ||
+                             posix::InterruptSignalled() ||
+                             posix::DriverCarrierLost();
+    // After the look, so that a hang-up it saw always ends local mode here,
+    // even one that came between the two.
     EndIfHungUp();
-    if (posix::HangUpSignalled() || posix::InterruptSignalled() ||
-        posix::DriverCarrierLost())
-      return;
+    if (told_to_end) return;
     const std::int64_t left_us = end_us - posix::MonotonicUs();
     if (left_us <= 0) return;
     posix::WaitForOrSignal(-1, 0,
