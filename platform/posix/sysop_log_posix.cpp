@@ -220,16 +220,19 @@ bool SendToSystemLog(SysopLogState& log, int priority, std::string_view line) {
 
 // Standard error takes the log when a BBS daemon keeps it: a pipe, a file
 // or a socket, but not the caller's line, nor a terminal (the local
-// screen) or /dev/null.
-bool StandardErrorTakesTheLog() {
+// screen) or /dev/null. What it is (its st_mode) when it does, for the
+// write; nullopt when it does not.
+std::optional<mode_t> StandardErrorTakingTheLog() {
   struct stat st {};
-  if (::fstat(STDERR_FILENO, &st) != 0 || S_ISCHR(st.st_mode)) return false;
+  if (::fstat(STDERR_FILENO, &st) != 0 || S_ISCHR(st.st_mode))
+    return std::nullopt;
   for (const int com : MappedPorts()) {
     const std::optional<posix::PortMapping> mapping =
         posix::ParsePortMapping(com, posix::PortMapValue(com));
-    if (mapping && posix::LineMayBe(*mapping, STDERR_FILENO)) return false;
+    if (mapping && posix::LineMayBe(*mapping, STDERR_FILENO))
+      return std::nullopt;
   }
-  return true;
+  return st.st_mode;
 }
 
 std::string FallbackFile(const SysopLogState& log) {
@@ -239,7 +242,8 @@ std::string FallbackFile(const SysopLogState& log) {
 
 // Looked at for each line: what standard error is may change as lines open.
 void WriteToFallback(SysopLogState& log, std::string_view line) {
-  const bool to_stderr = StandardErrorTakesTheLog();
+  const std::optional<mode_t> stderr_mode = StandardErrorTakingTheLog();
+  const bool to_stderr = stderr_mode.has_value();
   std::string text;
   if (!log.unreached.empty()) {
     text = Stamped(log.unreached + ": the sysop log is written " +
@@ -250,11 +254,10 @@ void WriteToFallback(SysopLogState& log, std::string_view line) {
   text += Stamped(line);
   if (to_stderr) {
     // A pipe or socket that nobody reads for now: the lines are dropped.
-    struct stat st {};
-    if (::fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (S_ISREG(*stderr_mode)) {
       WriteInOneCall(STDERR_FILENO, text);
     } else if (RoomWithin(STDERR_FILENO)) {
-      if (S_ISSOCK(st.st_mode)) {
+      if (S_ISSOCK(*stderr_mode)) {
         ::send(STDERR_FILENO, text.data(), text.size(),
                MSG_DONTWAIT | MSG_NOSIGNAL);
       } else {
