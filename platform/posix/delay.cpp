@@ -40,6 +40,7 @@ struct Registered {
 
 struct Watch {
   int epoll_fd = -1;  // -1: none could be had, poll(2) is used
+  bool made = false;  // epoll_fd was asked for
   std::array<Registered, kMaxWatched> registered;
   // What the last sleep named, in its order, and which of them epoll
   // watches: an idle door names the same ones a hundred times a second,
@@ -50,11 +51,15 @@ struct Watch {
   bool named_valid = false;
 };
 
-// Constant-initialized: the program's start makes the set before any other
-// initialization of this file could run.
-constinit Watch watch;
+// One set for each WatchSet. Constant-initialized: the program's start
+// makes the first before any other initialization of this file could run.
+constinit std::array<Watch, 2> watches;
 
-[[gnu::hot]] Registered* Find(int fd) {
+Watch& TheWatch(WatchSet set) {
+  return watches[set == WatchSet::kWithLines ? 0 : 1];
+}
+
+[[gnu::hot]] Registered* Find(Watch& watch, int fd) {
   for (Registered& entry : watch.registered)
     if (entry.fd == fd) return &entry;
   return nullptr;
@@ -67,7 +72,7 @@ constinit Watch watch;
 // Brings the set to what fds name: what it holds and they do not is dropped
 // (it would end the wait), what they name and it lacks is added. False when
 // the set cannot be kept (no room, or epoll failed where poll(2) would not).
-[[gnu::hot]] bool Prepare(const int* fds, std::size_t count) {
+[[gnu::hot]] bool Prepare(Watch& watch, const int* fds, std::size_t count) {
   for (Registered& entry : watch.registered) {
     if (entry.fd < 0 || Named(fds, count, entry.fd)) continue;
     if (entry.pollable)
@@ -75,8 +80,8 @@ constinit Watch watch;
     entry = Registered{};
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (fds[i] < 0 || Find(fds[i]) != nullptr) continue;
-    Registered* entry = Find(-1);
+    if (fds[i] < 0 || Find(watch, fds[i]) != nullptr) continue;
+    Registered* entry = Find(watch, -1);
     if (entry == nullptr) return false;
     epoll_event event{};
     event.events = EPOLLIN;
@@ -100,40 +105,49 @@ bool PollSleep(const int* fds, std::size_t count, int timeout_ms, bool* quiet) {
   return true;
 }
 
-void MakeSet() {
-  if (watch.epoll_fd < 0)
-    watch.epoll_fd = KeepAsOwnDescriptor(::epoll_create1(EPOLL_CLOEXEC));
+void MakeSet(Watch& watch) {
+  if (watch.made) return;
+  watch.made = true;
+  watch.epoll_fd = KeepAsOwnDescriptor(::epoll_create1(EPOLL_CLOEXEC));
 }
 
 }  // namespace
 
-void DelayWatchStart() { MakeSet(); }
+// The set without the lines is made at its first delay: the start makes
+// one set only.
+void DelayWatchStart() { MakeSet(TheWatch(WatchSet::kWithLines)); }
 
 void DelayWatchStartAnew() {
-  watch.registered = {};
-  watch.named_valid = false;
-  if (watch.epoll_fd < 0) return;
-  // Under the old number, which stays one of the program's own.
-  const int fresh = ::epoll_create1(EPOLL_CLOEXEC);
-  if (fresh < 0 || ::dup3(fresh, watch.epoll_fd, O_CLOEXEC) < 0) {
-    ::close(watch.epoll_fd);
-    watch.epoll_fd = -1;
+  for (Watch& watch : watches) {
+    watch.registered = {};
+    watch.named_valid = false;
+    if (watch.epoll_fd < 0) continue;
+    // Under the old number, which stays one of the program's own.
+    const int fresh = ::epoll_create1(EPOLL_CLOEXEC);
+    if (fresh < 0 || ::dup3(fresh, watch.epoll_fd, O_CLOEXEC) < 0) {
+      ::close(watch.epoll_fd);
+      watch.epoll_fd = -1;
+    }
+    if (fresh >= 0) ::close(fresh);
   }
-  if (fresh >= 0) ::close(fresh);
 }
 
-[[gnu::hot]] bool DelayWatchSleep(const int* fds, std::size_t count,
-                                  int timeout_ms, bool* quiet) {
+[[gnu::hot]] bool DelayWatchSleep(WatchSet set, const int* fds,
+                                  std::size_t count, int timeout_ms,
+                                  bool* quiet) {
   std::fill(quiet, quiet + count, false);
+  Watch& watch = TheWatch(set);
   const bool same = watch.named_valid && count == watch.named_count &&
                     std::equal(fds, fds + count, watch.named.begin());
   if (!same) {
     watch.named_valid = false;
-    if (watch.epoll_fd < 0 || count > kMaxWatched || !Prepare(fds, count))
+    MakeSet(watch);
+    if (watch.epoll_fd < 0 || count > kMaxWatched ||
+        !Prepare(watch, fds, count))
       return PollSleep(fds, count, timeout_ms, quiet);
     for (std::size_t i = 0; i < count; ++i) {
       watch.named[i] = fds[i];
-      watch.named_pollable[i] = fds[i] >= 0 && Find(fds[i])->pollable;
+      watch.named_pollable[i] = fds[i] >= 0 && Find(watch, fds[i])->pollable;
     }
     watch.named_count = count;
     watch.named_valid = true;
@@ -147,13 +161,33 @@ void DelayWatchStartAnew() {
 }
 
 void DelayWatchForget(int fd) {
-  watch.named_valid = false;
-  Registered* entry = fd < 0 ? nullptr : Find(fd);
-  if (entry == nullptr) return;
-  if (entry->pollable && watch.epoll_fd >= 0)
-    ::epoll_ctl(watch.epoll_fd, EPOLL_CTL_DEL, entry->fd, nullptr);
-  *entry = Registered{};
+  for (Watch& watch : watches) {
+    watch.named_valid = false;
+    Registered* entry = fd < 0 ? nullptr : Find(watch, fd);
+    if (entry == nullptr) continue;
+    if (entry->pollable && watch.epoll_fd >= 0)
+      ::epoll_ctl(watch.epoll_fd, EPOLL_CTL_DEL, entry->fd, nullptr);
+    *entry = Registered{};
+  }
 }
+
+namespace {
+
+// Sleeps up to timeout_ms on the signals and count fds, ending as soon as
+// one of them is readable or has hung up; a signal's wake-up is drained.
+// True when one of the fds ended it.
+bool SleepOnSignalsAnd(const int* fds, std::size_t count, int timeout_ms) {
+  std::array<pollfd, 1 + kMaxWatched> polled;
+  count = std::min(count, kMaxWatched);
+  polled[0] = {SignalWakeFd(), POLLIN, 0};
+  for (std::size_t i = 0; i < count; ++i) polled[1 + i] = {fds[i], POLLIN, 0};
+  if (::poll(polled.data(), 1 + count, timeout_ms) <= 0) return false;
+  if (polled[0].revents != 0) DrainSignalWake();
+  return std::any_of(polled.begin() + 1, polled.begin() + 1 + count,
+                     [](const pollfd& p) { return p.revents != 0; });
+}
+
+}  // namespace
 
 }  // namespace posix
 
@@ -167,15 +201,25 @@ void EndIfHungUp() {
   ProgramExit(kExitError);
 }
 
-// A delay longer than this (the farewell's, the fatal error's) is slept in
-// pieces of it, with a look at the lines between them.
+// A delay longer than this (the farewell's, the fatal error's) looks at a
+// line whose hang-up no descriptor tells at least this often.
 constexpr int kLongDelayLookMs = 250;
+
+// The lines a delay watches beside the signals and the keyboard.
+constexpr std::size_t kLinesWatched = 4;
 
 // A long delay is nothing the caller waits for: it ends early when the
 // door is told to end or the caller has gone, and the door goes on to its
-// end at once. No key poll comes in one, so nothing is owed to the watch.
+// end at once. It sleeps on the signals and the lines, which a hang-up
+// makes readable, so that a quiet one is one wait; a line that it cannot
+// watch so (a modem, whose carrier is its DCD) is looked at every
+// kLongDelayLookMs, and so is every line once one has woken it without
+// hanging up (a caller typing on, whose bytes may stay unread once the
+// receive buffer is full). No key poll comes in one, so nothing is owed to
+// the watch.
 [[gnu::noinline]] void LongDelay(int milliseconds) {
   const std::int64_t end_us = posix::MonotonicUs() + milliseconds * 1000LL;
+  bool watch_lines = true;
   for (;;) {
     const bool told_to_end = posix::HangUpSignalled() ||
                              posix::InterruptSignalled() ||
@@ -186,9 +230,17 @@ constexpr int kLongDelayLookMs = 250;
     if (told_to_end) return;
     const std::int64_t left_us = end_us - posix::MonotonicUs();
     if (left_us <= 0) return;
-    posix::WaitForOrSignal(-1, 0,
-                           static_cast<int>(std::min<std::int64_t>(
-                               (left_us + 999) / 1000, kLongDelayLookMs)));
+    int timeout_ms = static_cast<int>((left_us + 999) / 1000);
+    // One place more than the lines watched: a line in it means there may
+    // be more than can be watched.
+    int fds[kLinesWatched + 1];
+    const std::size_t lines =
+        watch_lines ? posix::DriverDelayWatch(fds, kLinesWatched + 1) : 0;
+    const bool all_watched = watch_lines && lines <= kLinesWatched &&
+                             std::find(fds, fds + lines, -1) == fds + lines;
+    if (!all_watched) timeout_ms = std::min(timeout_ms, kLongDelayLookMs);
+    if (posix::SleepOnSignalsAnd(fds, all_watched ? lines : 0, timeout_ms))
+      watch_lines = false;
   }
 }
 
@@ -196,21 +248,29 @@ constexpr int kLongDelayLookMs = 250;
 
 [[gnu::hot]] void Delay(int milliseconds) {
   posix::LocalOutputFlush();
-  posix::DriverFlush();
+  const bool sent = posix::DriverFlush();
   if (milliseconds > kLongDelayLookMs) {
     LongDelay(milliseconds);
     return;
   }
   EndIfHungUp();
-  constexpr std::size_t kLinesWatched = 4;
   constexpr std::size_t kFirstLine = 2;
   int fds[kFirstLine + kLinesWatched] = {posix::SignalWakeFd(),
                                          posix::KeyboardDelayFd()};
-  const std::size_t count =
-      kFirstLine + posix::DriverDelayWatch(fds + kFirstLine, kLinesWatched);
   bool quiet[kFirstLine + kLinesWatched];
   const std::int64_t end_us = posix::MonotonicUs() + milliseconds * 1000LL;
-  if (!posix::DelayWatchSleep(fds, count, milliseconds, quiet)) {
+  // Right after output the caller's answer often comes within the delay (a
+  // caller who typed ahead, a script), and would wake the door only for it
+  // to sleep out the rest: that delay leaves the lines out, and the status
+  // request after it looks at them, as it would after any wake. Later
+  // delays watch them, so an idle door's is one quiet wait.
+  const std::size_t count =
+      kFirstLine +
+      (sent ? 0 : posix::DriverDelayWatch(fds + kFirstLine, kLinesWatched));
+  const bool whole = posix::DelayWatchSleep(
+      sent ? posix::WatchSet::kWithoutLines : posix::WatchSet::kWithLines, fds,
+      count, milliseconds, quiet);
+  if (!whole) {
     for (;;) {
       EndIfHungUp();
       const std::int64_t left_us = end_us - posix::MonotonicUs();

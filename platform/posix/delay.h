@@ -17,7 +17,7 @@
 
 namespace platform::posix {
 
-/// Makes the epoll set, once, as the program starts: the door holds the
+/// Makes the usual epoll set, once, as the program starts: the door holds the
 /// same descriptors from its first byte to its last. Without it (no
 /// descriptor left) a delay sleeps on poll(2).
 void DelayWatchStart();
@@ -28,16 +28,22 @@ void DelayWatchStart();
 /// delays. The door never forks; the tests' children call it.
 void DelayWatchStartAnew();
 
-/// Sleeps up to timeout_ms on fds (an entry of -1 is left out), ending as
-/// soon as one of them is readable, has hung up, or a signal comes. True
-/// when the whole time passed without any of that; quiet[i] then says
+/// The two sets a delay may sleep on, each holding its registrations from
+/// one delay to the next: the usual one with the lines, and one with the
+/// signal pipe and the keyboard alone, for the delay right after output,
+/// which leaves the lines to the status request after it.
+enum class WatchSet { kWithLines, kWithoutLines };
+
+/// Sleeps up to timeout_ms on set, holding fds (an entry of -1 is left out),
+/// ending as soon as one of them is readable, has hung up, or a signal comes.
+/// True when the whole time passed without any of that; quiet[i] then says
 /// whether fds[i] was watched all along (a file that epoll cannot watch, a
 /// regular file or /dev/null, is readable at any time, as poll(2) says).
 /// On false, quiet[] is all false.
-bool DelayWatchSleep(const int* fds, std::size_t count, int timeout_ms,
-                     bool* quiet);
+bool DelayWatchSleep(WatchSet set, const int* fds, std::size_t count,
+                     int timeout_ms, bool* quiet);
 
-/// Drops fd from the set: to be called before fd is closed or given up, as
+/// Drops fd from the sets: to be called before fd is closed or given up, as
 /// a registration outlives the number where another process holds the file.
 void DelayWatchForget(int fd);
 

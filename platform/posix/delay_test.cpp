@@ -56,7 +56,8 @@ struct Slept {
 Slept Sleep(int fd, int timeout_ms) {
   Slept slept;
   const Clock::time_point start = Clock::now();
-  slept.whole = DelayWatchSleep(&fd, 1, timeout_ms, &slept.quiet);
+  slept.whole =
+      DelayWatchSleep(WatchSet::kWithLines, &fd, 1, timeout_ms, &slept.quiet);
   slept.ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                  Clock::now() - start)
                  .count();
@@ -101,16 +102,16 @@ TEST(DelayWatchTest, OnlyTheQuietOnesAreSaidQuietAndAByteAnywhereEndsIt) {
   Pair first, second;
   int fds[3] = {first.door, -1, second.door};
   bool quiet[3] = {false, true, false};
-  EXPECT_TRUE(DelayWatchSleep(fds, 3, 10, quiet));
+  EXPECT_TRUE(DelayWatchSleep(WatchSet::kWithLines, fds, 3, 10, quiet));
   EXPECT_TRUE(quiet[0]);
   EXPECT_FALSE(quiet[1]) << "no descriptor";
   EXPECT_TRUE(quiet[2]);
   ASSERT_EQ(::write(second.caller, "K", 1), 1);
-  EXPECT_FALSE(DelayWatchSleep(fds, 3, 5000, quiet));
+  EXPECT_FALSE(DelayWatchSleep(WatchSet::kWithLines, fds, 3, 5000, quiet));
   EXPECT_FALSE(quiet[0]);
   EXPECT_FALSE(quiet[2]);
   // Left out of the next sleep, the readable one no longer ends it.
-  EXPECT_TRUE(DelayWatchSleep(fds, 1, 10, quiet));
+  EXPECT_TRUE(DelayWatchSleep(WatchSet::kWithLines, fds, 1, 10, quiet));
   EXPECT_TRUE(quiet[0]);
 }
 

@@ -225,8 +225,13 @@ bool DriverCarrierLost() {
   return false;
 }
 
-[[gnu::hot]] void DriverFlush() {
-  for (Line* line : open_lines) LineFlush(line, kStallLimitMs);
+[[gnu::hot]] bool DriverFlush() {
+  bool sent = false;
+  for (Line* line : open_lines) {
+    sent = sent || (line->carrier && line->transmit.size != 0);
+    LineFlush(line, kStallLimitMs);
+  }
+  return sent;
 }
 
 void DriverStartAnew() {

@@ -43,8 +43,9 @@ void DriverQuietThroughDelay(const bool* quiet, std::size_t count);
 /// delay): true when one of them has lost its carrier.
 bool DriverCarrierLost();
 
-/// Writes out what the driver's transmit buffer holds.
-void DriverFlush();
+/// Writes out what the driver's transmit buffers hold; true when a line had
+/// bytes to write.
+bool DriverFlush();
 
 /// Releases every open line and restores its terminal settings.
 void DriverReleaseAll();

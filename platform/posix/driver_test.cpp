@@ -487,6 +487,82 @@ TEST_F(DriverTest, AKeyDuringADelayIsSeenAfterItAndTheDelayStaysWhole) {
   EXPECT_EQ(Receive(0), "K");
 }
 
+TEST_F(DriverTest, AnAnswerToOutputWakesNoDelayAndIsSeenAfterIt) {
+  const SocketLine line = OpenSocketPort();
+  posix::DrainSignalWake();  // a signal that an earlier test raised
+  Send(0, "Menu");
+  // The caller answers what the delay's flush sent as the delay goes to
+  // sleep.
+  BeforeNextWait([&] { WriteAll(line.caller, "K"); });
+  const long waits = ThreadWaits();
+  const Clock::time_point start = Clock::now();
+  Delay(80);
+  const long waited = ThreadWaits() - waits;
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(80));
+  EXPECT_EQ(waited, 1) << "the answer woke the delay";
+  EXPECT_EQ(ReadFor(line.caller, 50), "Menu");
+  EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
+  EXPECT_EQ(Receive(0), "K");
+  // The next delay watches the line again: a key ends its first wait.
+  BeforeNextWait([&] { WriteAll(line.caller, "L"); });
+  const long before_next = ThreadWaits();
+  Delay(80);
+  EXPECT_EQ(ThreadWaits() - before_next, 2);
+  EXPECT_EQ(Receive(0), "L");
+}
+
+// The farewell's and the fatal error's delays, longer than a look at the
+// lines may be apart.
+constexpr int kLongDelayMs = 600;
+
+TEST_F(DriverTest, ALongDelayIsOneWaitOnAQuietLineOrWithNoLine) {
+  posix::DrainSignalWake();
+  for (const bool with_line : {true, false}) {
+    SCOPED_TRACE(with_line ? "a socket line" : "no line");
+    if (with_line) OpenSocketPort();
+    const long waits = ThreadWaits();
+    const Clock::time_point start = Clock::now();
+    Delay(kLongDelayMs);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kLongDelayMs));
+    EXPECT_EQ(ThreadWaits() - waits, 1);
+    if (with_line) {
+      EXPECT_NE(Call(0x03, 0) & kCarrier, 0);
+      Call(0x05, 0);
+    }
+  }
+}
+
+TEST_F(DriverTest, ALongDelayEndsInItsFirstWaitWhenTheCallerHangsUp) {
+  const SocketLine line = OpenSocketPort("", kCallerEndOpen);
+  posix::DrainSignalWake();
+  BeforeNextWait([&] { ::close(line.caller); });
+  const long waits = ThreadWaits();
+  const Clock::time_point start = Clock::now();
+  Delay(20000);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(ThreadWaits() - waits, 1);
+  EXPECT_EQ(Call(0x03, 0) & kCarrier, 0);
+}
+
+TEST_F(DriverTest, ALongDelayStaysWholeWhileTheCallerSendsMoreThanIsHeld) {
+  const SocketLine line = OpenSocketPort();
+  posix::DrainSignalWake();
+  // More than the receive buffer takes, so that the line stays readable.
+  ASSERT_EQ(::fcntl(line.caller, F_SETFL, O_NONBLOCK), 0);
+  const std::string block(4096, 'k');
+  std::size_t sent = 0;
+  while (::write(line.caller, block.data(), block.size()) > 0)
+    sent += block.size();
+  ASSERT_GT(sent, std::size_t{128 * 1024});
+  const long waits = ThreadWaits();
+  const Clock::time_point start = Clock::now();
+  Delay(kLongDelayMs);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kLongDelayMs));
+  // Woken once, then looked at every 250 ms, never spinning.
+  EXPECT_LE(ThreadWaits() - waits, 1 + kLongDelayMs / 250 + 1);
+  EXPECT_NE(Call(0x03, 0) & kCarrier, 0);
+}
+
 TEST_F(DriverTest, AnInheritedLinesNumberReusedAfterItsReleaseIsWatchedAnew) {
   const SocketLine first = OpenSocketPort();
   Delay(1);  // the line is watched through a delay
