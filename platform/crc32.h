@@ -7,12 +7,14 @@
 // CRC is folded: 64 bytes a step are multiplied forward by constants, x^n
 // mod the polynomial, and added in, and the last 128 bits are reduced to 32
 // by Barrett's method, about six times as fast as the tables over the
-// program file. An arm64 processor with the CRC32 instructions takes eight
-// bytes an instruction. Elsewhere, for what the folds leave over, and when
-// the compiler evaluates it, eight bytes a step by slicing: table k holds
-// the CRC of a byte followed by k zero bytes, so eight lookups, one per byte
-// of the step, combine into the CRC of all eight. Every path reads the bytes
-// as bytes, so all give the same result on a machine of either byte order.
+// program file; where it multiplies 256-bit registers too (VPCLMULQDQ with
+// AVX2), 128 bytes a step, about twice as fast again. An arm64 processor with
+// the CRC32 instructions takes eight bytes an instruction. Elsewhere, for what
+// the folds leave over, and when the compiler evaluates it, eight bytes a step
+// by slicing: table k holds the CRC of a byte followed by k zero bytes, so
+// eight lookups, one per byte of the step, combine into the CRC of all eight.
+// Every path reads the bytes as bytes, so all give the same result on a machine
+// of either byte order.
 
 #include <array>
 #include <cstddef>
@@ -78,9 +80,11 @@ VOSK_CRC32_TARGET inline __m128i Crc32FoldIn(__m128i x, __m128i k,
                        next);
 }
 
-/// The inner CRC (not inverted) continued over size bytes at p: at least
-/// 64, a multiple of 16.
-VOSK_CRC32_TARGET inline std::uint32_t Crc32Folded(std::uint32_t crc,
+/// The inner CRC folded on from four 16-byte lanes x1 to x4, which stand
+/// for the 64 bytes before p, over size more bytes at p (a multiple of 16),
+/// and reduced to 32 bits.
+VOSK_CRC32_TARGET inline std::uint32_t Crc32FoldOn(__m128i x1, __m128i x2,
+                                                   __m128i x3, __m128i x4,
                                                    const char* p,
                                                    std::size_t size) {
   // x^(512+32) and x^(512-32), x^(128+32) and x^(128-32), x^64 mod P,
@@ -90,10 +94,7 @@ VOSK_CRC32_TARGET inline std::uint32_t Crc32Folded(std::uint32_t crc,
   const __m128i by_8 = _mm_set_epi64x(0, 0x163cd6124);
   const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);
   const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
-  __m128i x1 = _mm_xor_si128(Crc32Load(p), _mm_cvtsi32_si128(int(crc)));
-  __m128i x2 = Crc32Load(p + 16), x3 = Crc32Load(p + 32),
-          x4 = Crc32Load(p + 48);
-  for (p += 64, size -= 64; size >= 64; p += 64, size -= 64) {
+  for (; size >= 64; p += 64, size -= 64) {
     x1 = Crc32FoldIn(x1, by_64, Crc32Load(p));
     x2 = Crc32FoldIn(x2, by_64, Crc32Load(p + 16));
     x3 = Crc32FoldIn(x3, by_64, Crc32Load(p + 32));
@@ -114,6 +115,65 @@ VOSK_CRC32_TARGET inline std::uint32_t Crc32Folded(std::uint32_t crc,
   return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
+/// The inner CRC (not inverted) continued over size bytes at p: at least
+/// 64, a multiple of 16.
+VOSK_CRC32_TARGET inline std::uint32_t Crc32Folded(std::uint32_t crc,
+                                                   const char* p,
+                                                   std::size_t size) {
+  const __m128i x1 = _mm_xor_si128(Crc32Load(p), _mm_cvtsi32_si128(int(crc)));
+  return Crc32FoldOn(x1, Crc32Load(p + 16), Crc32Load(p + 32),
+                     Crc32Load(p + 48), p + 64, size - 64);
+}
+
+#if VOSK_CRC32_FEATURES_FOUND
+#define VOSK_CRC32_WIDE 1
+#define VOSK_CRC32_WIDE_TARGET \
+  __attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1")))
+
+VOSK_CRC32_WIDE_TARGET inline __m256i Crc32WideLoad(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Both 16-byte lanes of x folded forward, each by its own half of k.
+VOSK_CRC32_WIDE_TARGET inline __m256i Crc32WideFoldIn(__m256i x, __m256i k,
+                                                      __m256i next) {
+  return _mm256_xor_si256(
+      _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00),
+                       _mm256_clmulepi64_epi128(x, k, 0x11)),
+      next);
+}
+
+/// Crc32Folded at twice the width, where the processor multiplies 256-bit
+/// registers (VPCLMULQDQ): 128 bytes a step in four of them, each lane
+/// moved on by x^(1024+32) and x^(1024-32); then the first two are folded
+/// 64 bytes on into the last two, and their four lanes go on as
+/// Crc32Folded's. At least 128 bytes, a multiple of 16.
+VOSK_CRC32_WIDE_TARGET inline std::uint32_t Crc32FoldedWide(std::uint32_t crc,
+                                                            const char* p,
+                                                            std::size_t size) {
+  const __m256i by_128 =
+      _mm256_broadcastsi128_si256(_mm_set_epi64x(0x14a7fe880, 0x1e88ef372));
+  const __m256i by_64 =
+      _mm256_broadcastsi128_si256(_mm_set_epi64x(0x1c6e41596, 0x154442bd4));
+  __m256i y1 = _mm256_xor_si256(
+      Crc32WideLoad(p), _mm256_zextsi128_si256(_mm_cvtsi32_si128(int(crc))));
+  __m256i y2 = Crc32WideLoad(p + 32), y3 = Crc32WideLoad(p + 64),
+          y4 = Crc32WideLoad(p + 96);
+  for (p += 128, size -= 128; size >= 128; p += 128, size -= 128) {
+    y1 = Crc32WideFoldIn(y1, by_128, Crc32WideLoad(p));
+    y2 = Crc32WideFoldIn(y2, by_128, Crc32WideLoad(p + 32));
+    y3 = Crc32WideFoldIn(y3, by_128, Crc32WideLoad(p + 64));
+    y4 = Crc32WideFoldIn(y4, by_128, Crc32WideLoad(p + 96));
+  }
+  y3 = Crc32WideFoldIn(y1, by_64, y3);
+  y4 = Crc32WideFoldIn(y2, by_64, y4);
+  return Crc32FoldOn(
+      _mm256_castsi256_si128(y3), _mm256_extracti128_si256(y3, 1),
+      _mm256_castsi256_si128(y4), _mm256_extracti128_si256(y4, 1), p, size);
+}
+#undef VOSK_CRC32_WIDE_TARGET
+#endif
+
 /// Whether the processor has PCLMULQDQ and SSE4.1. The C library's answer,
 /// where it gives one, from what it found at its start: each CPUID traps
 /// to the hypervisor in a virtual machine (about 5 us apiece), and the
@@ -128,12 +188,26 @@ inline bool Crc32CanFold() {
 #endif
 }
 
+#if VOSK_CRC32_WIDE
+/// Whether the processor multiplies 256-bit registers (VPCLMULQDQ, AVX2) and
+/// the system saves them: the C library's answer, as for Crc32CanFold.
+inline bool Crc32CanFoldWide() {
+  return CPU_FEATURE_ACTIVE(VPCLMULQDQ) && CPU_FEATURE_ACTIVE(AVX2);
+}
+#endif
+
 /// Continues the inner CRC over what of size bytes at p this processor
 /// takes faster than the tables; how many bytes that was.
 inline std::size_t Crc32Accelerated(std::uint32_t* crc, const char* p,
                                     std::size_t size) {
   if (size < 64 || !Crc32CanFold()) return 0;
   const std::size_t folded = size & ~std::size_t{15};
+#if VOSK_CRC32_WIDE
+  if (folded >= 256 && Crc32CanFoldWide()) {
+    *crc = Crc32FoldedWide(*crc, p, folded);
+    return folded;
+  }
+#endif
   *crc = Crc32Folded(*crc, p, folded);
   return folded;
 }

@@ -62,14 +62,16 @@ TEST(Crc32Test, EveryLengthAndEverySplitAgreesWithTheBitwiseCrc) {
 }
 
 TEST(Crc32Test, LongRunsAtEveryAlignmentAgreeWithTheBitwiseCrc) {
-  // Past the 64 bytes that the folding path starts at, each length that
-  // leaves a different tail for the tables, from every start in a word.
+  // Past the 64 bytes that the folding path starts at and the 256 that the
+  // wide one does, each length that leaves a different tail for the narrow
+  // folds and the tables, from every start in a word.
   std::string bytes;
   for (int i = 0; i < 1200; ++i)
     bytes.push_back(static_cast<char>((i * 7919 + i / 13) & 0xFF));
   for (std::size_t start = 0; start < 8; ++start) {
     for (const std::size_t length :
-         {63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 191u, 256u, 1000u}) {
+         {63u,  64u,  65u,  79u,  80u,  127u, 128u, 129u, 191u,  255u,
+          256u, 257u, 271u, 320u, 383u, 384u, 447u, 511u, 1000u, 1191u}) {
       const std::string_view run =
           std::string_view(bytes).substr(start, length);
       const std::uint32_t want = BitByBit(run);

@@ -279,11 +279,10 @@ long long FileSize(File file) {
 
 std::string_view FileMap(File file, std::size_t size) {
   if (size == 0) return {};
-  // Populated at once: what is mapped is read whole, and one call that maps
-  // every page costs less than the faults that would map them a few at a
-  // time.
-  void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                        file.handle, 0);
+  // Not populated: a fault maps the cached pages around it in one go (the
+  // kernel's fault-around), which costs less than populating the mapping
+  // page by page, and a page the reader skips is never mapped at all.
+  void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.handle, 0);
   if (memory == MAP_FAILED) return {};
   return {static_cast<const char*>(memory), size};
 }

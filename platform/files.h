@@ -68,9 +68,9 @@ long FileReadAt(File file, std::uint64_t offset, char* buffer,
 /// The file's size in bytes, or -1 when it cannot be told.
 long long FileSize(File file);
 
-/// The first size bytes of the file, mapped read-only into memory for a
-/// reader of all of them (every page mapped at once, nothing copied); empty
-/// when the file cannot be mapped. FileUnmap gives the memory back.
+/// The first size bytes of the file, mapped read-only into memory (nothing
+/// copied; a page is brought in when it is first read); empty when the file
+/// cannot be mapped. FileUnmap gives the memory back.
 std::string_view FileMap(File file, std::size_t size);
 void FileUnmap(std::string_view mapped);
 
