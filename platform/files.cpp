@@ -5,9 +5,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -79,12 +81,15 @@ std::string MatchCase(std::string_view name) {
   return found;
 }
 
-// Opens path, which must be a regular file. Not blocking: a named pipe in a
-// file's place would hold the open until something wrote to it, for ever
-// and past SIGTERM. A file opened for writing is never reached through a
-// symbolic link, which could point the door's writes anywhere; one opened
-// for reading may be.
-int OpenRegular(const std::string& path, int flags, int* error) {
+// Opens path, which must be a regular file; info (when given) gets what
+// fstat says of it. Not blocking: a named pipe in a file's place would hold
+// the open until something wrote to it, for ever and past SIGTERM. The flag
+// stays on: it changes nothing on a regular file, whose reads and writes
+// never wait for a device. A file opened for writing is never reached
+// through a symbolic link, which could point the door's writes anywhere;
+// one opened for reading may be.
+int OpenRegular(const std::string& path, int flags, int* error,
+                struct stat* info = nullptr) {
   if ((flags & O_ACCMODE) != O_RDONLY) flags |= O_NOFOLLOW;
   int fd;
   do {
@@ -103,8 +108,9 @@ int OpenRegular(const std::string& path, int flags, int* error) {
   // A directory opens for reading but reads fail; a pipe, a socket or a
   // device (/dev/zero reads for ever) is no file at all. DOS would open
   // none of them.
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  struct stat status;
+  if (info == nullptr) info = &status;
+  if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
     ::close(fd);
     NoteFailure(path, "not a plain file");
     if (error != nullptr) *error = kAccessDenied;
@@ -130,9 +136,6 @@ File OpenWith(std::string_view name, int flags, int* error) {
     if (error != nullptr) *error = failure;
     return File{};
   }
-  // The flags it was opened with, without O_NONBLOCK: the only status flag
-  // among them that F_SETFL changes besides O_APPEND.
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   Buffers()[fd] = ReadBuffer{{}, 0, false, path, -1};
   return File{fd};
 }
@@ -333,36 +336,83 @@ void FileWrite(File file, std::string_view bytes) {
   RuntimeError(error_number == EBADF ? kInvalidHandle : kDiskWriteError);
 }
 
+namespace {
+
+// Creates a new file beside path, named path and six random letters and
+// digits, as mkostemp names one, but with the given permissions (less the
+// umask): never an existing file, nor one reached through a link. Its
+// descriptor, with its name in temporary; -1 with errno set when it cannot.
+int CreateBeside(const std::string& path, mode_t mode, std::string* temporary) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int tries = 0; tries < 100; ++tries) {
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) !=
+        static_cast<ssize_t>(sizeof random)) {
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      random = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
+               static_cast<std::uint64_t>(::getpid()) << 32 ^
+               static_cast<std::uint64_t>(tries);
+    }
+    *temporary = path + ".";
+    for (int i = 0; i < 6; ++i, random /= sizeof kLetters - 1)
+      temporary->push_back(kLetters[random % (sizeof kLetters - 1)]);
+    int fd;
+    do {
+      fd = ::open(temporary->c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
 int FileReplace(std::string_view name, std::string_view bytes) {
   const std::string path(name);
   // What is in the name's place must be a file that could be written there:
   // no directory, link or device, nothing read-only. Its permissions go
-  // over to the new file.
+  // over to the new file; a new name's file has what the umask leaves of
+  // rw-rw-rw-, as any file created there.
   mode_t mode = 0;
   int error = 0;
-  const int old_fd = OpenRegular(path, O_WRONLY, &error);
-  if (old_fd >= 0) {
-    struct stat info;
-    if (::fstat(old_fd, &info) == 0) mode = info.st_mode & 07777;
+  struct stat info;
+  const int old_fd = OpenRegular(path, O_WRONLY, &error, &info);
+  const bool replacing = old_fd >= 0;
+  if (replacing) {
+    mode = info.st_mode & 07777;
     ::close(old_fd);
   } else if (error != kFileNotFound) {
     return error;
-  } else {
-    mode = ::umask(0);
-    ::umask(mode);
-    mode = 0666 & ~mode;
   }
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  const int fd = CreateBeside(path, replacing ? 0600 : 0666, &temporary);
   if (fd < 0) {
     NoteFailure(path, std::strerror(errno));
     return DosOpenError(errno);
   }
-  const bool written = ::fchmod(fd, mode) == 0 && WriteAllOrFail(fd, bytes);
+  const bool written =
+      (!replacing || ::fchmod(fd, mode) == 0) && WriteAllOrFail(fd, bytes);
   if (!written) NoteFailure(path, std::strerror(errno));
   if (::close(fd) != 0 || !written) {
     ::unlink(temporary.c_str());
     return kDiskWriteError;
+  }
+  // An existing file is exchanged for the new one, then removed under the
+  // new one's old name: as atomic as a rename over it, but ext4 (without
+  // noauto_da_alloc) starts writing the new file to disk at once when a
+  // rename replaces one, which costs a start on a node directory used
+  // before (every node but a new one's) some 60 us. Should the machine stop
+  // before it has written the file itself, the door writes the file anew
+  // before it reads it at every start. Where a file system cannot exchange
+  // (EINVAL), or the old file is gone (ENOENT), a plain rename does.
+  if (replacing && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD,
+                               path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(temporary.c_str());
+    return 0;
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     NoteFailure(path, std::strerror(errno));

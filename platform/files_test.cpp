@@ -287,13 +287,18 @@ TEST(FilesTest, AFailedWriteCutsAnAppendBackToWhereItBegan) {
 
 TEST(FilesTest, AReplacedFileIsWholeOrAsItWas) {
   TempDir dir;
+  // A new file has what the umask leaves of rw-rw-rw-.
+  const mode_t umask_before = ::umask(027);
   EXPECT_EQ(platform::FileReplace(dir.File("door!.inf"), "one\r\n"), 0);
+  ::umask(umask_before);
   EXPECT_EQ(dir.Read("door!.inf"), "one\r\n");
+  struct stat info;
+  ASSERT_EQ(::stat(dir.File("door!.inf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
   // The file's permissions carry over to the new one.
   ASSERT_EQ(::chmod(dir.File("door!.inf").c_str(), 0604), 0);
   EXPECT_EQ(platform::FileReplace(dir.File("door!.inf"), "two\r\n"), 0);
   EXPECT_EQ(dir.Read("door!.inf"), "two\r\n");
-  struct stat info;
   ASSERT_EQ(::stat(dir.File("door!.inf").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0604u);
   // Refused in the place of a directory or a link, which stay as they were.
