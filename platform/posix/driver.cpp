@@ -95,7 +95,9 @@ std::uint16_t Initialize(std::size_t port) {
     }
     chosen = ": " + chosen;
   }
-  auto line = std::make_unique<Line>();
+  // Not value-initialised: that would clear its 4 KiB transmit buffer,
+  // which LineOpen leaves as it is.
+  std::unique_ptr<Line> line(new Line);
   errno = 0;
   std::string refused;
   if (!posix::LineOpen(line.get(), *mapping, &refused)) {

@@ -377,9 +377,12 @@ bool ChooseDoor32Line(PortMapping* mapping, int handle, std::string* account) {
 
 namespace {
 
-// Reads what the line holds into the receive buffer.
+// Reads what the line holds into the receive buffer. A caller's keys come
+// a few bytes at a time; a larger burst takes more reads of this size. The
+// buffer is small because every key poll goes this deep: the deepest frame
+// decides how much of the stack each visit writes.
 void ReadWaiting(Line* line) {
-  char buffer[4096];
+  char buffer[512];
   while (line->carrier && line->receive.size() < kReceiveLimit) {
     // A socket is read without waiting and tells a hang-up by the read
     // itself; the other kinds are asked first, as an inherited descriptor
@@ -447,10 +450,20 @@ void ConfigureDescriptors(Line* line) {
   }
 }
 
+// The line as new, made again in place: not as a temporary on the stack
+// copied over it, nor with its transmit buffer cleared (only the bytes its
+// size counts are ever read). Either would write all 4 KiB of the buffer,
+// and the temporary as many of the stack, pages that a visit's output may
+// never reach.
+void ResetLine(Line* line) {
+  std::destroy_at(line);
+  ::new (static_cast<void*>(line)) Line;
+}
+
 }  // namespace
 
 bool LineOpen(Line* line, const PortMapping& mapping, std::string* cause) {
-  *line = Line{};
+  ResetLine(line);
   cause->clear();
   line->mapping = mapping;
   int fd = -1;
@@ -482,7 +495,7 @@ bool LineOpen(Line* line, const PortMapping& mapping, std::string* cause) {
       break;
   }
   if (fd < 0) {
-    *line = Line{};
+    ResetLine(line);
     return false;
   }
   line->in_fd = fd;
@@ -635,7 +648,7 @@ void LineRelease(Line* line) {
   // the delay's watch lets go of it whoever closes it.
   if (line->in_fd >= 0) DelayWatchForget(line->in_fd);
   if (line->owned) ::close(line->in_fd);
-  *line = Line{};
+  ResetLine(line);
 }
 
 }  // namespace platform::posix

@@ -36,7 +36,9 @@ bool ReadSettingsFile(const std::string& path, std::string* text,
     return false;
   }
   *found = true;
-  char buffer[4096];
+  // A few lines take one read or two. Not 4 KiB: a buffer on the stack as
+  // large as a page is a page more of it that every visit writes.
+  char buffer[1024];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -28,6 +29,34 @@
 
 namespace platform {
 namespace posix {
+namespace {
+
+// The longest path Linux hands out (PATH_MAX), its NUL included.
+constexpr std::size_t kLongestPath = 4096;
+
+// fill writes a path into the buffer of the size given and returns its
+// length, or -1 when it failed; a length that fills the buffer may have
+// been cut short, and the path is taken again into one of kLongestPath.
+template <typename Fill>
+std::string PathInBuffer(const Fill& fill) {
+  // Most paths are short; the longest buffer, 4 KiB on the stack, would be
+  // a page of it that each visit writes, as every call from here on goes
+  // below it. It is taken, from the heap, only where the short one was
+  // filled.
+  char short_buffer[256];
+  const long length = fill(short_buffer, sizeof short_buffer);
+  if (length < 0) return std::string();
+  if (static_cast<std::size_t>(length) < sizeof short_buffer - 1)
+    return std::string(short_buffer, static_cast<std::size_t>(length));
+  std::string longest(kLongestPath, '\0');
+  const long long_length = fill(longest.data(), longest.size());
+  if (long_length < 0 || static_cast<std::size_t>(long_length) >= kLongestPath)
+    return std::string();
+  longest.resize(static_cast<std::size_t>(long_length));
+  return longest;
+}
+
+}  // namespace
 
 // A BBS may start the door with standard input, output or error closed.
 // Left closed, the next descriptor opened (a caller's socket, a drop file)
@@ -125,9 +154,11 @@ void ProgramExit(int code) {
 }
 
 std::string CurrentDirectory() {
-  char path[4096];
-  return ::getcwd(path, sizeof path) != nullptr ? std::string(path)
-                                                : std::string();
+  return posix::PathInBuffer([](char* buffer, std::size_t size) -> long {
+    if (::getcwd(buffer, size) != nullptr)
+      return static_cast<long>(std::strlen(buffer));
+    return errno == ERANGE ? static_cast<long>(size) : -1;
+  });
 }
 
 bool EndRequested() {
@@ -186,9 +217,13 @@ std::string SelfPath() {
 namespace posix {
 
 std::string FindSelfPath() {
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length > 0) return std::string(path, static_cast<std::size_t>(length));
+  // A link's length is known only from a read that left room over.
+  const std::string path =
+      PathInBuffer([](char* buffer, std::size_t size) -> long {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer, size - 1);
+        return length < 0 ? -1 : static_cast<long>(length);
+      });
+  if (!path.empty()) return path;
   // No /proc (a chroot, a container): the name the program was started by,
   // as the kernel passed it, or else as the command line gives it.
   const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/console.h"
@@ -58,6 +59,37 @@ TEST(SystemTest, SelfPathIsFoundWithoutProc) {
   if (code == 77) GTEST_SKIP() << "no mount namespace here (it needs root)";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(found, want);
+}
+
+// The working directory's path at the lengths about the first, short read
+// of it (255 characters and the NUL) and far beyond them.
+TEST(SystemTest, CurrentDirectoryIsWholeAtEveryLength) {
+  TempDir dir;
+  char* resolved = ::realpath(dir.path().c_str(), nullptr);
+  ASSERT_NE(resolved, nullptr);
+  const std::string base = resolved;
+  ::free(resolved);
+  for (const std::size_t length : {254u, 255u, 256u, 300u, 3000u}) {
+    ASSERT_LT(base.size() + 2, length);
+    // Directories of up to 200 characters each, the last as long as the
+    // rest of the length asks.
+    std::string path = base + "/" + std::to_string(length);
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    while (path.size() < length) {
+      const std::size_t left = length - path.size() - 1;
+      std::size_t name = std::min<std::size_t>(left, 200);
+      if (left - name == 1) --name;  // never a last name of none
+      path += "/" + std::string(name, 'd');
+      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path.size();
+    }
+    ASSERT_EQ(path.size(), length);
+    ChildOptions options;
+    options.terminal = false;
+    options.directory = path;
+    Child child = Child::Fork(
+        [&] { return platform::CurrentDirectory() == path ? 0 : 1; }, options);
+    EXPECT_EQ(child.Wait(), 0) << length;
+  }
 }
 
 TEST(SystemTest, PathVariableAsSetAndEmptyWhenUnset) {
