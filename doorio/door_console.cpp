@@ -68,7 +68,7 @@ std::string FirstTwoDigits(std::uint8_t value) {
     return;
   }
   const std::size_t sent = FossilWriteText(port, text);
-  if (sent != 0) platform::LocalWrite(text.substr(0, sent));
+  if (sent != 0) platform::LocalWrite(std::string_view(text.data(), sent));
   if (sent != text.size()) HangUpExit(port);
 }
 
