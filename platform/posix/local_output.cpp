@@ -264,11 +264,19 @@ namespace posix {
   LocalOutput& o = TheLocalOutput();
   if (o.pending_size == 0) return;
   Output& out = Target();
-  const std::string text =
-      out.screen.Translate(std::string_view(o.pending, o.pending_size));
+  const std::string_view pending(o.pending, o.pending_size);
   o.pending_size = 0;
+  // A screen that is no terminal takes the bytes as they came, written from
+  // where they waited (the write puts nothing there): no copy a flush at a
+  // time, whose many sizes would leave freed blocks of each in the heap's
+  // caches, pages of the visit's own memory.
+  if (!out.terminal) {
+    WriteAllUnlessStalled(out, pending);
+    return;
+  }
+  const std::string text = out.screen.Translate(pending);
   WriteAllUnlessStalled(out, text);
-  if (out.terminal) Track(out, text);
+  Track(out, text);
 }
 
 bool LocalOutputStalled() { return only_screen_stalled; }
