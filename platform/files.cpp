@@ -38,6 +38,8 @@ struct ReadBuffer {
   bool ended = false;       // a read found the end: later ones would too
   std::string name;         // as opened, for the sysop log
   off_t append_start = -1;  // -1: not an append
+  off_t size = -1;          // as the check at the open found them
+  time_t written = 0;
 };
 
 std::map<int, ReadBuffer>& Buffers() {
@@ -124,19 +126,21 @@ File OpenWith(std::string_view name, int flags, int* error) {
   // none as written, as DOS names match.
   std::string path(name);
   int failure = 0;
-  int fd = OpenRegular(path, flags, &failure);
+  struct stat info;
+  int fd = OpenRegular(path, flags, &failure, &info);
   if (fd < 0 && failure == kFileNotFound && (flags & O_CREAT) == 0) {
     std::string matched = MatchCase(path);
     if (matched != path) {
       path = std::move(matched);
-      fd = OpenRegular(path, flags, &failure);
+      fd = OpenRegular(path, flags, &failure, &info);
     }
   }
   if (fd < 0) {
     if (error != nullptr) *error = failure;
     return File{};
   }
-  Buffers()[fd] = ReadBuffer{{}, 0, false, path, -1};
+  Buffers()[fd] =
+      ReadBuffer{{}, 0, false, path, -1, info.st_size, info.st_mtime};
   return File{fd};
 }
 
@@ -275,9 +279,8 @@ long FileReadAt(File file, std::uint64_t offset, char* buffer,
 }
 
 long long FileSize(File file) {
-  struct stat info;
-  if (::fstat(file.handle, &info) != 0) return -1;
-  return info.st_size;
+  const auto found = Buffers().find(file.handle);
+  return found == Buffers().end() ? -1 : found->second.size;
 }
 
 std::string_view FileMap(File file, std::size_t size) {
@@ -298,10 +301,10 @@ void FileUnmap(std::string_view mapped) {
 std::string FileName(File file) { return Buffers()[file.handle].name; }
 
 long long FileAgeSeconds(File file) {
-  struct stat info;
-  if (::fstat(file.handle, &info) != 0) return 0;
+  const auto found = Buffers().find(file.handle);
+  if (found == Buffers().end()) return 0;
   return static_cast<long long>(::time(nullptr)) -
-         static_cast<long long>(info.st_mtime);
+         static_cast<long long>(found->second.written);
 }
 
 namespace {

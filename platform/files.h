@@ -65,7 +65,8 @@ int FilePeekByte(File file);
 long FileReadAt(File file, std::uint64_t offset, char* buffer,
                 std::size_t size);
 
-/// The file's size in bytes, or -1 when it cannot be told.
+/// The file's size in bytes when it was opened, or -1 when it cannot be
+/// told.
 long long FileSize(File file);
 
 /// The first size bytes of the file, mapped read-only into memory (nothing
@@ -78,8 +79,8 @@ void FileUnmap(std::string_view mapped);
 /// (DOOR.SYS where door.sys was asked for).
 std::string FileName(File file);
 
-/// How long ago the file was last written, in seconds by the system clock;
-/// negative when it is dated ahead of the clock.
+/// How long ago the file was last written before it was opened, in seconds
+/// by the system clock; negative when it is dated ahead of the clock.
 long long FileAgeSeconds(File file);
 
 /// Writes the bytes. A failed write is the standard stop.
