@@ -40,13 +40,16 @@ std::string InDirectory(std::string_view directory, std::string_view name) {
   return path;
 }
 
-// Opens the store; finding gets the file taken, or the places tried.
+// Opens the store; finding gets the file taken, or the places tried. The
+// current directory is asked for only when it is named: it holds the store,
+// or nothing does.
 platform::File OpenStoreFile(TextStoreFinding* finding) {
   platform::File file = platform::FileOpenRead(kStoreName);
-  const std::string here = platform::CurrentDirectory();
-  finding->path = InDirectory(here, kStoreName);
-  if (file.IsOpen()) return file;
-  finding->looked_in = here;
+  if (file.IsOpen()) {
+    finding->path = InDirectory(platform::CurrentDirectory(), kStoreName);
+    return file;
+  }
+  std::string looked_in;  // after the current directory
 
   const std::string self = platform::SelfPath();
   const std::size_t slash = self.rfind('/');
@@ -54,7 +57,7 @@ platform::File OpenStoreFile(TextStoreFinding* finding) {
     finding->path = self.substr(0, slash + 1) + std::string(kStoreName);
     file = platform::FileOpenRead(finding->path);
     if (file.IsOpen()) return file;
-    finding->looked_in += ", " + self.substr(0, slash + 1);
+    looked_in += ", " + self.substr(0, slash + 1);
   }
 
   const std::string path = platform::PathVariable();
@@ -64,9 +67,10 @@ platform::File OpenStoreFile(TextStoreFinding* finding) {
     finding->path = InDirectory(directory, kStoreName);
     file = platform::FileOpenRead(finding->path);
     if (file.IsOpen()) return file;
-    finding->looked_in += ", " + std::string(directory);
+    looked_in += ", " + std::string(directory);
   }
   finding->path.clear();
+  finding->looked_in = platform::CurrentDirectory() + looked_in;
   return platform::File{};
 }
 

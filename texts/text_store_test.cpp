@@ -143,6 +143,25 @@ TEST_F(TextStoreTest, SearchTakesTheFirstFileThatOpens) {
   }
 }
 
+TEST_F(TextStoreTest, TheFindingNamesTheFileTakenOrEveryPlaceTried) {
+  fake::SetPathVariable(directory_ + "/path1:" + directory_ + "/path2");
+  TextStoreFinding finding = TextStoreOpen();
+  EXPECT_EQ(finding.outcome, TextStoreFinding::kNotFound);
+  EXPECT_EQ(finding.path, "");
+  EXPECT_EQ(finding.looked_in, "/bbs/node1, " + directory_ + "/bin/, " +
+                                   directory_ + "/path1, " + directory_ +
+                                   "/path2");
+  WriteFile("bin/vosk11d.ovr", Store("bin"));
+  finding = TextStoreOpen();
+  EXPECT_EQ(finding.outcome, TextStoreFinding::kOpen);
+  EXPECT_EQ(finding.path, directory_ + "/bin/vosk11d.ovr");
+  WriteFile("vosk11d.ovr", Store());
+  finding = TextStoreOpen();
+  EXPECT_EQ(finding.outcome, TextStoreFinding::kOpen);
+  EXPECT_EQ(finding.path, "/bbs/node1/vosk11d.ovr");
+  TextStoreReset();
+}
+
 TEST_F(TextStoreTest, DirectoryOfTheNameIsPassedOver) {
   fs::create_directory(directory_ + "/vosk11d.ovr");
   WriteFile("bin/vosk11d.ovr", Store("bin"));
