@@ -40,7 +40,6 @@ struct Registered {
 
 struct Watch {
   int epoll_fd = -1;  // -1: none could be had, poll(2) is used
-  bool made = false;  // epoll_fd was asked for
   std::array<Registered, kMaxWatched> registered;
   // What the last sleep named, in its order, and which of them epoll
   // watches: an idle door names the same ones a hundred times a second,
@@ -52,7 +51,7 @@ struct Watch {
 };
 
 // One set for each WatchSet. Constant-initialized: the program's start
-// makes the first before any other initialization of this file could run.
+// makes them before any other initialization of this file could run.
 constinit std::array<Watch, 2> watches;
 
 Watch& TheWatch(WatchSet set) {
@@ -106,16 +105,15 @@ bool PollSleep(const int* fds, std::size_t count, int timeout_ms, bool* quiet) {
 }
 
 void MakeSet(Watch& watch) {
-  if (watch.made) return;
-  watch.made = true;
-  watch.epoll_fd = KeepAsOwnDescriptor(::epoll_create1(EPOLL_CLOEXEC));
+  if (watch.epoll_fd < 0)
+    watch.epoll_fd = KeepAsOwnDescriptor(::epoll_create1(EPOLL_CLOEXEC));
 }
 
 }  // namespace
 
-// The set without the lines is made at its first delay: the start makes
-// one set only.
-void DelayWatchStart() { MakeSet(TheWatch(WatchSet::kWithLines)); }
+void DelayWatchStart() {
+  for (Watch& watch : watches) MakeSet(watch);
+}
 
 void DelayWatchStartAnew() {
   for (Watch& watch : watches) {
@@ -141,7 +139,6 @@ void DelayWatchStartAnew() {
                     std::equal(fds, fds + count, watch.named.begin());
   if (!same) {
     watch.named_valid = false;
-    MakeSet(watch);
     if (watch.epoll_fd < 0 || count > kMaxWatched ||
         !Prepare(watch, fds, count))
       return PollSleep(fds, count, timeout_ms, quiet);

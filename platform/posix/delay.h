@@ -17,7 +17,7 @@
 
 namespace platform::posix {
 
-/// Makes the usual epoll set, once, as the program starts: the door holds the
+/// Makes the epoll sets, once, as the program starts: the door holds the
 /// same descriptors from its first byte to its last. Without it (no
 /// descriptor left) a delay sleeps on poll(2).
 void DelayWatchStart();
