@@ -18,11 +18,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/fossil.h"
+#include "platform/posix/local_output.h"
 #include "platform/posix/settings_posix.h"
 #include "platform/system.h"
 #include "tests/support/child_process.h"
@@ -495,6 +497,57 @@ TEST(ConsoleOutputTest, DirectLinesGoToTheTerminalOrStandardErrorEchoToStdout) {
     EXPECT_EQ(Printable(out.ReadAll()),
               Printable("\033[1;31mecho\r\n\200\377"));
   }
+}
+
+// The write system calls this process has made so far, as the kernel
+// counts them; -1 where it keeps no count.
+long WriteCalls() {
+  const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[512];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return -1;
+  text[got] = '\0';
+  const char* field = std::strstr(text, "syscw: ");
+  return field == nullptr ? -1 : std::strtol(field + 7, nullptr, 10);
+}
+
+TEST(ConsoleOutputTest, TheLocalCopyIsNotWrittenToDevNull) {
+  if (WriteCalls() < 0) GTEST_SKIP() << "no count of write calls here";
+  struct Case {
+    const char* what;
+    const char* path;
+    int writes;
+  };
+  TempDir dir;
+  const std::string file = dir.File("copy");
+  const Case cases[] = {
+      {"/dev/null", "/dev/null", 0},
+      {"a regular file", file.c_str(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int out = ::open(c.path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    ChildOptions options;
+    options.terminal = false;
+    options.descriptors = {{1, out}};
+    SettingsReadInChild(&options);
+    Child child = Child::Fork(
+        []() -> int {
+          platform::LocalReopenOnStdout();
+          platform::LocalWrite("echo\r\n");
+          const long before = WriteCalls();
+          platform::posix::LocalOutputFlush();
+          const long made = WriteCalls() - before;
+          return made >= 0 && made < 100 ? static_cast<int>(made) : 100;
+        },
+        options);
+    ::close(out);
+    EXPECT_EQ(child.Wait(), c.writes);
+  }
+  EXPECT_EQ(dir.Read("copy"), "echo\r\n");
 }
 
 // One step of a child and the test in turn: a byte through a pipe, waited

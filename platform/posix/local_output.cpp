@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,9 +39,15 @@ struct Output {
   int fd = -1;
   bool gone = false;     // a screen that vanished loses its copy, not the door
   bool stalled = false;  // it took nothing for kStallMs: waited for no more
-  // A regular file or /dev/null takes everything at once; a terminal, pipe
-  // or socket may not. Known from the first write.
-  enum class Kind { kUnknown, kTakesAll, kMayStall } kind = Kind::kUnknown;
+  // A regular file or a device that is no terminal takes everything at
+  // once; a terminal, pipe or socket may not; /dev/null keeps nothing, and
+  // is not written to at all. Known from the first write.
+  enum class Kind {
+    kUnknown,
+    kTakesAll,
+    kMayStall,
+    kDiscards
+  } kind = Kind::kUnknown;
   posix::LocalScreen screen;  // what a terminal needs of the bytes
   bool terminal = false;      // the sysop's own terminal
   // What the bytes written there left on it, for the end: a colour set,
@@ -152,6 +159,9 @@ bool WaitForTheOnlyScreen(Output& out, std::int64_t last_progress_us) {
 Output::Kind KindOf(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return Output::Kind::kMayStall;
+  // Linux's /dev/null, under whatever name: a BBS daemon's output often is.
+  if (S_ISCHR(status.st_mode) && status.st_rdev == ::makedev(1, 3))
+    return Output::Kind::kDiscards;
   const bool takes_all =
       S_ISREG(status.st_mode) || (S_ISCHR(status.st_mode) && !::isatty(fd));
   return takes_all ? Output::Kind::kTakesAll : Output::Kind::kMayStall;
@@ -159,6 +169,7 @@ Output::Kind KindOf(int fd) {
 
 void WriteAllUnlessStalled(Output& out, std::string_view bytes) {
   if (out.kind == Output::Kind::kUnknown) out.kind = KindOf(out.fd);
+  if (out.kind == Output::Kind::kDiscards) return;
   // A file that takes everything is written at once, with no wait for room.
   const bool at_once = out.kind == Output::Kind::kTakesAll;
   const bool only_screen = !posix::DriverLineWasOpened();
