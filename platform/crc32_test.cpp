@@ -85,4 +85,29 @@ TEST(Crc32Test, LongRunsAtEveryAlignmentAgreeWithTheBitwiseCrc) {
   EXPECT_EQ(platform::Crc32(std::string(4096, '\0')), 0xC71C0011u);
 }
 
+#if VOSK_CRC32_FOLD
+TEST(Crc32Test, EachFoldOfThisProcessorAgreesWithTheBitwiseCrc) {
+  // Crc32 takes the widest fold a processor has, so a machine with the wide
+  // one would test the narrow one only below 256 bytes: each is called on
+  // its own here, over lengths that leave every tail of 16-byte steps.
+  if (!platform::Crc32CanFold()) GTEST_SKIP() << "no PCLMULQDQ here";
+  std::string bytes;
+  for (int i = 0; i < 1200; ++i)
+    bytes.push_back(static_cast<char>((i * 7919 + i / 13) & 0xFF));
+  for (const std::size_t length : {64u, 80u, 256u, 272u, 320u, 384u, 1184u}) {
+    const std::string_view run = std::string_view(bytes).substr(3, length);
+    const std::uint32_t want = BitByBit(run);
+    EXPECT_EQ(~platform::Crc32Folded(0xFFFFFFFFu, run.data(), length), want)
+        << "narrow fold, " << length;
+#if VOSK_CRC32_WIDE
+    if (length >= 256 && platform::Crc32CanFoldWide()) {
+      EXPECT_EQ(~platform::Crc32FoldedWide(0xFFFFFFFFu, run.data(), length),
+                want)
+          << "wide fold, " << length;
+    }
+#endif
+  }
+}
+#endif
+
 }  // namespace
