@@ -168,24 +168,6 @@ void DelayWatchForget(int fd) {
   }
 }
 
-namespace {
-
-// Sleeps up to timeout_ms on the signals and count fds, ending as soon as
-// one of them is readable or has hung up; a signal's wake-up is drained.
-// True when one of the fds ended it.
-bool SleepOnSignalsAnd(const int* fds, std::size_t count, int timeout_ms) {
-  std::array<pollfd, 1 + kMaxWatched> polled;
-  count = std::min(count, kMaxWatched);
-  polled[0] = {SignalWakeFd(), POLLIN, 0};
-  for (std::size_t i = 0; i < count; ++i) polled[1 + i] = {fds[i], POLLIN, 0};
-  if (::poll(polled.data(), 1 + count, timeout_ms) <= 0) return false;
-  if (polled[0].revents != 0) DrainSignalWake();
-  return std::any_of(polled.begin() + 1, polled.begin() + 1 + count,
-                     [](const pollfd& p) { return p.revents != 0; });
-}
-
-}  // namespace
-
 }  // namespace posix
 
 namespace {
@@ -228,15 +210,21 @@ constexpr std::size_t kLinesWatched = 4;
     const std::int64_t left_us = end_us - posix::MonotonicUs();
     if (left_us <= 0) return;
     int timeout_ms = static_cast<int>((left_us + 999) / 1000);
-    // One place more than the lines watched: a line in it means there may
-    // be more than can be watched.
-    int fds[kLinesWatched + 1];
+    // The signals first, then the lines, with one place more than the lines
+    // watched: a line in it means there may be more than can be watched.
+    int fds[1 + kLinesWatched + 1] = {posix::SignalWakeFd()};
     const std::size_t lines =
-        watch_lines ? posix::DriverDelayWatch(fds, kLinesWatched + 1) : 0;
-    const bool all_watched = watch_lines && lines <= kLinesWatched &&
-                             std::find(fds, fds + lines, -1) == fds + lines;
+        watch_lines ? posix::DriverDelayWatch(fds + 1, kLinesWatched + 1) : 0;
+    const bool all_watched =
+        watch_lines && lines <= kLinesWatched &&
+        std::find(fds + 1, fds + 1 + lines, -1) == fds + 1 + lines;
     if (!all_watched) timeout_ms = std::min(timeout_ms, kLongDelayLookMs);
-    if (posix::SleepOnSignalsAnd(fds, all_watched ? lines : 0, timeout_ms))
+    bool quiet[1 + kLinesWatched];
+    // What woke it and was no signal's wake-up (whose signal the look above
+    // sees) was a line.
+    if (!posix::PollSleep(fds, 1 + (all_watched ? lines : 0), timeout_ms,
+                          quiet) &&
+        !posix::DrainSignalWake())
       watch_lines = false;
   }
 }

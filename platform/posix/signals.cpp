@@ -141,10 +141,12 @@ bool InterruptSignalled() { return interrupted != 0; }
 
 int SignalWakeFd() { return wake_pipe[0]; }
 
-void DrainSignalWake() {
+bool DrainSignalWake() {
   char bytes[64];
-  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
-  }
+  bool drained = false;
+  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], bytes, sizeof bytes) > 0)
+    drained = true;
+  return drained;
 }
 
 short WaitForOrSignal(int fd, short events, int timeout_ms) {

@@ -31,9 +31,9 @@ bool InterruptSignalled();
 
 /// A descriptor that turns readable whenever a handled signal arrives: poll
 /// it beside the input so that a wait ends at once. DrainSignalWake empties
-/// it; look at the flags after draining.
+/// it, true when it held a wake-up; look at the flags after draining.
 int SignalWakeFd();
-void DrainSignalWake();
+bool DrainSignalWake();
 
 /// Waits up to timeout_ms (-1: without limit) for fd (-1: none) to report
 /// one of events, or for a handled signal, whose wake-up is then drained:
