@@ -471,16 +471,21 @@ TEST_F(DriverTest, FirstStatusAfterADelaySeesWhatCameMeanwhile) {
   EXPECT_EQ(Receive(0), "K");
 }
 
+// Delay(ms), checked to have lasted all of it; the waits it slept in.
+long WaitsOfAWholeDelay(int ms) {
+  const long before = ThreadWaits();
+  const Clock::time_point start = Clock::now();
+  Delay(ms);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(ms));
+  return ThreadWaits() - before;
+}
+
 TEST_F(DriverTest, AKeyDuringADelayIsSeenAfterItAndTheDelayStaysWhole) {
   const SocketLine line = OpenSocketPort();
   posix::DrainSignalWake();  // a signal that an earlier test raised
   // The caller's key comes as the delay goes to sleep.
   BeforeNextWait([&] { WriteAll(line.caller, "K"); });
-  const long waits = ThreadWaits();
-  const Clock::time_point start = Clock::now();
-  Delay(80);
-  const long waited = ThreadWaits() - waits;
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(80));
+  const long waited = WaitsOfAWholeDelay(80);
   // The key ends the first wait; the rest of the delay is one more.
   EXPECT_EQ(waited, 2) << "the rest of the delay was not slept once";
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
@@ -494,12 +499,7 @@ TEST_F(DriverTest, AnAnswerToOutputWakesNoDelayAndIsSeenAfterIt) {
   // The caller answers what the delay's flush sent as the delay goes to
   // sleep.
   BeforeNextWait([&] { WriteAll(line.caller, "K"); });
-  const long waits = ThreadWaits();
-  const Clock::time_point start = Clock::now();
-  Delay(80);
-  const long waited = ThreadWaits() - waits;
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(80));
-  EXPECT_EQ(waited, 1) << "the answer woke the delay";
+  EXPECT_EQ(WaitsOfAWholeDelay(80), 1) << "the answer woke the delay";
   EXPECT_EQ(ReadFor(line.caller, 50), "Menu");
   EXPECT_EQ(Call(0x03, 0) & kDataWaiting, kDataWaiting);
   EXPECT_EQ(Receive(0), "K");
@@ -520,11 +520,7 @@ TEST_F(DriverTest, ALongDelayIsOneWaitOnAQuietLineOrWithNoLine) {
   for (const bool with_line : {true, false}) {
     SCOPED_TRACE(with_line ? "a socket line" : "no line");
     if (with_line) OpenSocketPort();
-    const long waits = ThreadWaits();
-    const Clock::time_point start = Clock::now();
-    Delay(kLongDelayMs);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kLongDelayMs));
-    EXPECT_EQ(ThreadWaits() - waits, 1);
+    EXPECT_EQ(WaitsOfAWholeDelay(kLongDelayMs), 1);
     if (with_line) {
       EXPECT_NE(Call(0x03, 0) & kCarrier, 0);
       Call(0x05, 0);
@@ -554,12 +550,8 @@ TEST_F(DriverTest, ALongDelayStaysWholeWhileTheCallerSendsMoreThanIsHeld) {
   while (::write(line.caller, block.data(), block.size()) > 0)
     sent += block.size();
   ASSERT_GT(sent, std::size_t{128 * 1024});
-  const long waits = ThreadWaits();
-  const Clock::time_point start = Clock::now();
-  Delay(kLongDelayMs);
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kLongDelayMs));
   // Woken once, then looked at every 250 ms, never spinning.
-  EXPECT_LE(ThreadWaits() - waits, 1 + kLongDelayMs / 250 + 1);
+  EXPECT_LE(WaitsOfAWholeDelay(kLongDelayMs), 1 + kLongDelayMs / 250 + 1);
   EXPECT_NE(Call(0x03, 0) & kCarrier, 0);
 }
 
